@@ -1,0 +1,65 @@
+#include "cab/doors.h"
+
+#include "core/arithmetic.h"
+#include "core/random.h"
+
+namespace cabatc {
+
+int32_t AnnouncementChoice(int32_t r) {
+    return static_cast<int32_t>(static_cast<double>(r) / 32768.0 * 9.0);
+}
+
+void DoorOpen(PluginState& s) {
+    s.DoorCloseCount = 0;
+    s.DoorClosedLamp = 0;
+    if (s.DoorSequenceState == DoorsClosed) {
+        s.DoorSequenceState = DoorsOpening;
+        s.LampOnDeadline = WrapAdd(s.Time, LampOnSequenceMs);
+    }
+}
+
+void DoorClose(PluginState& s) {
+    s.DoorCloseCount = s.DoorCloseCount + 1;  // 0 or 2 before, so no overflow
+    // Drawn on every close, so the sequence of picks does not depend on
+    // whether an announcement plays.
+    const int32_t k = AnnouncementChoice(DrawRandom(s));
+    if (s.DoorCloseCount == 1) {
+        s.AnnouncementSound[k] = SoundPlayOnce;
+    }
+    s.DoorCloseCount = 2;
+    if (s.DoorSequenceState == DoorsOpen) {
+        s.LampOffDeadline = WrapAdd(s.Time, LampOffSequenceMs);
+        s.DoorSequenceState = DoorsClosing;
+    }
+}
+
+// Four blocks in this order, each testing the state the one before it left.
+void DoorSequenceStep(PluginState& s) {
+    if (s.LampOffDeadline <= s.Time && s.DoorSequenceState == DoorsClosing) {
+        s.DoorSequenceState = DoorsJustClosed;
+        s.DoorClosedChimeSound = SoundPlayOnce;
+    }
+    if (s.DoorSequenceState == DoorsClosing || s.DoorSequenceState == DoorsJustClosed) {
+        for (int i = 0; i < CarCount; ++i) {
+            if (s.Time >= WrapSub(s.LampOffDeadline, LampTiming[i].off)) {
+                s.CarDoorLamp[i] = 0;
+            }
+        }
+    }
+    if (s.DoorSequenceState == DoorsOpening) {
+        for (int i = 0; i < CarCount; ++i) {
+            if (s.Time >= WrapSub(s.LampOnDeadline, LampTiming[i].on)) {
+                s.CarDoorLamp[i] = 1;
+            }
+        }
+        if (s.Time >= s.LampOnDeadline) {
+            s.DoorSequenceState = DoorsOpen;
+        }
+    }
+    if (s.DoorSequenceState == DoorsJustClosed) {
+        s.DoorClosedLamp = 1;
+        s.DoorSequenceState = DoorsClosed;
+    }
+}
+
+}  // namespace cabatc

@@ -1,0 +1,111 @@
+#include "host/plugin_entry.h"
+
+#include "atc/brake.h"
+#include "atc/keys.h"
+#include "atc/speed_code.h"
+#include "cab/brake_lamp.h"
+#include "cab/doors.h"
+#include "cab/wiper.h"
+#include "core/arithmetic.h"
+#include "core/outputs.h"
+#include "core/random.h"
+
+namespace cabatc {
+
+// Load and Dispose frame the library's use; the state lives as long as the library.
+void Load(PluginState& /*s*/) {}
+void Dispose(PluginState& /*s*/) {}
+
+int32_t GetPluginVersion() { return PluginInterfaceVersion; }
+
+void SetVehicleSpec(PluginState& s, const VehicleSpec& spec) {
+    s.MaxServiceNotch = spec.BrakeNotchCount;
+    s.EmergencyNotch = WrapAdd(s.MaxServiceNotch, 1);
+    s.Initialized = 0;  // the next Initialize runs the ATC start-up again
+}
+
+void Initialize(PluginState& s, int32_t startCode, uint32_t seed) {
+    // These two run on every call, before the guard.
+    s.Speed = 0.0F;
+    SeedRandom(s, seed);
+    if (s.Initialized != 0) {
+        return;
+    }
+    if (startCode == StartServiceBrake || startCode == StartEmergencyBrake ||
+        startCode == StartHandlesRemoved) {
+        AtcStartUp(s, startCode);
+        s.Initialized = 1;
+    }
+}
+
+HandleCommand Elapse(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
+    s.Speed = vehicle.Speed;
+    s.Time = vehicle.Time;
+    s.PowerOutput = s.PowerNotch;
+    // The order matters: the brake lamp reads the brake command that the
+    // ATC settled in this frame, and the output sends what every step set.
+    AtcBrakeStep(s);
+    WiperStep(s);
+    DoorSequenceStep(s);
+    BrakeLampStep(s, vehicle.BcPressure);
+    WriteOutputs(s, panel, sound);
+    return HandleCommand{s.BrakeOutput, s.PowerOutput, s.ReverserPosition, 0};
+}
+
+void SetPower(PluginState& s, int32_t notch) {
+    s.PowerNotch = notch;
+    PowerBuzzerUpdate(s, notch);
+}
+
+void SetBrake(PluginState& s, int32_t notch) { s.BrakeNotch = notch; }
+
+void SetReverser(PluginState& s, int32_t position) { s.ReverserPosition = position; }
+
+// Key indexes are compared unsigned, so negative ones match no key.
+void KeyDown(PluginState& s, int32_t key) {
+    switch (static_cast<uint32_t>(key)) {
+        case AtcConfirmKey:
+            ConfirmKeyPressed(s);
+            break;
+        case WiperUpKey:
+            WiperUpPressed(s);
+            break;
+        case WiperDownKey:
+            WiperDownPressed(s);
+            break;
+        case AtcSwitchKey:
+            AtcSwitchKeyPressed(s);
+            break;
+        default:
+            break;
+    }
+}
+
+void KeyUp(PluginState& s, int32_t key) {
+    if (static_cast<uint32_t>(key) == AtcSwitchKey) {
+        AtcSwitchKeyReleased(s);
+    }
+}
+
+void HornBlow(PluginState& /*s*/, int32_t /*horn*/) {}
+
+// Beacon types are compared unsigned, so negative ones match no handler.
+void SetBeaconData(PluginState& s, const BeaconData& beacon) {
+    switch (static_cast<uint32_t>(beacon.Type)) {
+        case 0:
+        case 1:
+        case 2:
+            CodeBeacon(s, beacon.Type, beacon.Signal);
+            break;
+        case 5:
+            SpeedCheckBeacon(s, beacon.Optional);
+            break;
+        case 6:
+            SignalBeacon(s, beacon.Signal);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace cabatc
