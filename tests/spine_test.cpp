@@ -1,2 +1,11 @@
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include "harness.h"
+
+namespace cabatc::test {
+namespace {
+
+TEST(Spine, ReportsInterfaceVersion) { EXPECT_EQ(GetPluginVersion(), 131072); }
+
+}  // namespace
+}  // namespace cabatc::test

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what cabatc needs on a fresh Debian machine (run as root), and
+# nothing when it is all there already.
+set -euo pipefail
+
+packages=(
+    cmake make g++ googletest libgtest-dev libbenchmark-dev
+    g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+    mingw-w64-tools mingw-w64-i686-dev mingw-w64-x86-64-dev
+    clang lld llvm libclang-rt-14-dev clang-tidy cppcheck valgrind
+    libcli11-dev libtomlplusplus-dev libcairo2-dev pkg-config
+    wine wine64 wine32:i386
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: run as root, or install them with apt-get" >&2
+    exit 1
+fi
+echo "install-deps: installing ${missing[*]}"
+# Wine's 32-bit half comes from the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+fi
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the native unit tests, the same under
+# ASan and UBSan, and the checks of both Windows DLLs. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+for preset in native sanitize win32 win64; do
+    echo "== build: $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
+
+for preset in native sanitize win32 win64; do
+    echo "== test: $preset"
+    ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== all tests passed"
