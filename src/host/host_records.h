@@ -1,9 +1,11 @@
 // The host's records, matched byte for byte: little-endian, int32 two's
 // complement, float32 IEEE 754. All are passed and returned by value.
+// Only C headers here: the Windows test hosts include this without a C++
+// standard library.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 namespace cabatc {
 
