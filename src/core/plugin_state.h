@@ -83,6 +83,9 @@ struct PluginState {
     int32_t AnnouncementSound[AnnouncementCount] = {SoundStop, SoundStop, SoundStop,
                                                     SoundStop, SoundStop, SoundStop,
                                                     SoundStop, SoundStop, SoundStop};
+
+    // Field by field, so that tests and tools can tell whether a call left the state alone.
+    friend bool operator==(const PluginState&, const PluginState&) = default;
 };
 
 }  // namespace cabatc

@@ -1,0 +1,108 @@
+// Every field of the state record by name, with its load-time value: the
+// table behind the load-time test and the field-by-field report of a state
+// that differs from the one expected.
+#pragma once
+
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "core/plugin_state.h"
+
+namespace cabatc::test {
+
+struct StateField {
+    const char* name;
+    double (*get)(const PluginState&);  // every field fits a double exactly
+    double loadValue;
+};
+
+#define CABATC_FIELD(expr, load) \
+    StateField { #expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load }
+
+inline const StateField StateFields[] = {
+    CABATC_FIELD(MaxServiceNotch, 0),
+    CABATC_FIELD(EmergencyNotch, 0),
+    CABATC_FIELD(Initialized, 0),
+    CABATC_FIELD(Speed, 0.0),
+    CABATC_FIELD(Time, 0),
+    CABATC_FIELD(PowerNotch, 0),
+    CABATC_FIELD(BrakeNotch, 0),
+    CABATC_FIELD(ReverserPosition, 0),
+    CABATC_FIELD(PowerOutput, 0),
+    CABATC_FIELD(RandomState, 1),
+    CABATC_FIELD(AtcPowered, 0),
+    CABATC_FIELD(AtcIndication, 12),
+    CABATC_FIELD(IndicationMemory, 12),
+    CABATC_FIELD(AtcSpeedLimit, 0),
+    CABATC_FIELD(SignalAspect, 4),
+    CABATC_FIELD(PreviousSignalAspect, 4),
+    CABATC_FIELD(SignalAlarmActive, 0),
+    CABATC_FIELD(SignalAlarmSound, SoundLoop),
+    CABATC_FIELD(AlarmResetSound, SoundLoop),
+    CABATC_FIELD(IndicationChimeSound, SoundStop),
+    CABATC_FIELD(BrakeOutput, 0),
+    CABATC_FIELD(AtcBrakeDemand, 0),
+    CABATC_FIELD(AtcBrakeAlarmOn, 0),
+    CABATC_FIELD(AtcBrakeAlarmSound, SoundStop),
+    CABATC_FIELD(SpeedCheckActive, 0),
+    CABATC_FIELD(SpeedCheckLimit, 0),
+    CABATC_FIELD(AtcSwitchHeld, 0),
+    CABATC_FIELD(PowerBuzzerActive, 0),
+    CABATC_FIELD(PowerBuzzerSound, SoundLoop),
+    CABATC_FIELD(PowerBuzzerEndSound, SoundLoop),
+    CABATC_FIELD(WiperMode, 0),
+    CABATC_FIELD(WiperRunning, 0),
+    CABATC_FIELD(WiperDirection, 0),
+    CABATC_FIELD(WiperPosition, 0),
+    CABATC_FIELD(WiperSweepStart, 0),
+    CABATC_FIELD(WiperNextSweep, 0),
+    CABATC_FIELD(DoorSequenceState, 3),
+    CABATC_FIELD(DoorCloseCount, 0),
+    CABATC_FIELD(LampOnDeadline, 0),
+    CABATC_FIELD(LampOffDeadline, 0),
+    CABATC_FIELD(CarDoorLamp[0], 0),
+    CABATC_FIELD(CarDoorLamp[1], 0),
+    CABATC_FIELD(CarDoorLamp[2], 0),
+    CABATC_FIELD(CarDoorLamp[3], 0),
+    CABATC_FIELD(CarDoorLamp[4], 0),
+    CABATC_FIELD(CarDoorLamp[5], 0),
+    CABATC_FIELD(CarDoorLamp[6], 0),
+    CABATC_FIELD(CarDoorLamp[7], 0),
+    CABATC_FIELD(DoorClosedLamp, 0),
+    CABATC_FIELD(DoorClosedChimeSound, SoundLoop),
+    CABATC_FIELD(AnnouncementSound[0], SoundStop),
+    CABATC_FIELD(AnnouncementSound[1], SoundStop),
+    CABATC_FIELD(AnnouncementSound[2], SoundStop),
+    CABATC_FIELD(AnnouncementSound[3], SoundStop),
+    CABATC_FIELD(AnnouncementSound[4], SoundStop),
+    CABATC_FIELD(AnnouncementSound[5], SoundStop),
+    CABATC_FIELD(AnnouncementSound[6], SoundStop),
+    CABATC_FIELD(AnnouncementSound[7], SoundStop),
+    CABATC_FIELD(AnnouncementSound[8], SoundStop),
+    CABATC_FIELD(BrakeLamp, 0),
+    CABATC_FIELD(BrakeLampArmed, 0),
+    CABATC_FIELD(BrakeLampSwitchTime, 0),
+    CABATC_FIELD(BcPressureLamp, 0),
+};
+
+#undef CABATC_FIELD
+
+// "Field: actual (expected ...)" for every field that differs.
+inline std::string FieldDifferences(const PluginState& actual, const PluginState& expected) {
+    std::ostringstream out;
+    for (const StateField& field : StateFields) {
+        const double a = field.get(actual);
+        const double e = field.get(expected);
+        if (!(a == e)) {
+            out << "\n  " << field.name << ": " << a << " (expected " << e << ")";
+        }
+    }
+    return out.str();
+}
+
+// The whole record must match; the report names the fields that do not.
+#define EXPECT_SAME_STATE(actual, expected) \
+    EXPECT_TRUE((actual) == (expected)) << ::cabatc::test::FieldDifferences((actual), (expected))
+
+}  // namespace cabatc::test
