@@ -6,6 +6,13 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+# The native tests replay the call logs on both DLLs under Wine (32-bit and
+# 64-bit); those tests never skip, so Wine must start. The prefix is the one
+# that the native build's tests use, created here without questions.
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/native/wineprefix"
+bash tools/replay/wine-check.sh
+
 jobs=$(nproc)
 for preset in native sanitize win32 win64; do
     echo "== build: $preset"

@@ -1,0 +1,17 @@
+# Runs a replay that must fail: passes when it exits with STATUS, prints a line
+# matching MESSAGE on stderr, and leaves neither TRACE nor TRACE.partial.
+# -DHOST=program -DLIBRARY=path -DLOG=path -DTRACE=path -DSTATUS=n -DMESSAGE=regex
+# [-DWINE=wine]
+file(REMOVE ${TRACE} ${TRACE}.partial)
+execute_process(COMMAND ${WINE} ${HOST} ${LIBRARY} ${LOG} --out ${TRACE}
+    RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
+message(STATUS "exit status ${status}, stderr: ${errors}")
+if(NOT status STREQUAL STATUS)
+    message(FATAL_ERROR "expected exit status ${STATUS}, got ${status}")
+endif()
+if(NOT errors MATCHES "${MESSAGE}")
+    message(FATAL_ERROR "stderr does not match: ${MESSAGE}")
+endif()
+if(EXISTS ${TRACE} OR EXISTS ${TRACE}.partial)
+    message(FATAL_ERROR "a trace was left behind")
+endif()

@@ -1,0 +1,42 @@
+// The stdio functions of msvcrt.dll that the Windows replay hosts use,
+// declared here because those hosts are built without a Windows SDK or C++
+// standard library. FILE has msvcrt's own layout, so that stdout and stderr
+// can be taken from its stream table.
+#pragma once
+
+#include <stdarg.h>
+#include <stddef.h>
+
+extern "C" {
+
+typedef struct _iobuf {
+    char* _ptr;
+    int _cnt;
+    char* _base;
+    int _flag;
+    int _file;
+    int _charbuf;
+    int _bufsiz;
+    char* _tmpfname;
+} FILE;
+
+__declspec(dllimport) FILE* __cdecl __iob_func(void);
+#define stdout (&__iob_func()[1])
+#define stderr (&__iob_func()[2])
+
+__declspec(dllimport) FILE* __cdecl fopen(const char* path, const char* mode);
+__declspec(dllimport) int __cdecl fclose(FILE* stream);
+__declspec(dllimport) char* __cdecl fgets(char* buffer, int size, FILE* stream);
+__declspec(dllimport) int __cdecl fputs(const char* text, FILE* stream);
+__declspec(dllimport) int __cdecl fprintf(FILE* stream, const char* format, ...);
+__declspec(dllimport) int __cdecl vfprintf(FILE* stream, const char* format, va_list args);
+__declspec(dllimport) int __cdecl fflush(FILE* stream);
+__declspec(dllimport) int __cdecl ferror(FILE* stream);
+__declspec(dllimport) int __cdecl feof(FILE* stream);
+__declspec(dllimport) int __cdecl remove(const char* path);
+__declspec(dllimport) int __cdecl rename(const char* from, const char* to);
+__declspec(dllimport) int __cdecl _fileno(FILE* stream);
+__declspec(dllimport) int __cdecl _setmode(int fd, int mode);
+#define _O_BINARY 0x8000
+
+}  // extern "C"
