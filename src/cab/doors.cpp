@@ -35,6 +35,10 @@ void DoorClose(PluginState& s) {
 
 // Four blocks in this order, each testing the state the one before it left.
 void DoorSequenceStep(PluginState& s) {
+    // At rest, closed or open, no block has anything to do; closed is the commonest frame.
+    if (s.DoorSequenceState == DoorsClosed || s.DoorSequenceState == DoorsOpen) {
+        return;
+    }
     if (s.LampOffDeadline <= s.Time && s.DoorSequenceState == DoorsClosing) {
         s.DoorSequenceState = DoorsJustClosed;
         s.DoorClosedChimeSound = SoundPlayOnce;

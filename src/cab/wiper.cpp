@@ -82,23 +82,17 @@ void WiperStep(PluginState& s) {
     if (s.WiperRunning != 1 && s.WiperPosition <= 0) {
         return;  // off and at rest
     }
-    switch (s.WiperMode) {
-        case WiperOff:
-        case WiperLow:
-            AdvanceStroke(s, WiperSlowRate, false);
-            break;
-        case WiperHigh:
-            AdvanceStroke(s, WiperFastRate, false);
-            break;
-        case WiperIntermittent:
-            if (s.Time > s.WiperNextSweep) {
-                AdvanceStroke(s, WiperSlowRate, true);
-            } else {
-                s.WiperSweepStart = s.Time;
-            }
-            break;
-        default:
-            break;
+    // By mode; any other mode value does nothing.
+    if (s.WiperMode == WiperIntermittent) {
+        if (s.Time > s.WiperNextSweep) {
+            AdvanceStroke(s, WiperSlowRate, true);
+        } else {
+            s.WiperSweepStart = s.Time;  // the pause goes on
+        }
+    } else if (s.WiperMode == WiperOff || s.WiperMode == WiperLow) {
+        AdvanceStroke(s, WiperSlowRate, false);
+    } else if (s.WiperMode == WiperHigh) {
+        AdvanceStroke(s, WiperFastRate, false);
     }
 }
 

@@ -16,6 +16,9 @@ inline constexpr int AnnouncementCount = 9;
 
 // Default member initializers are the load-time values, so `PluginState{}`
 // is a freshly loaded library and the static instance needs no start-up code.
+// Fields that go to neighbouring panel indexes, and the two outputs that lead
+// the returned handle command, stand side by side: the frame's output then
+// moves them in pairs.
 struct PluginState {
     // Host boundary
     int32_t MaxServiceNotch = 0;
@@ -26,20 +29,20 @@ struct PluginState {
     int32_t PowerNotch = 0;
     int32_t BrakeNotch = 0;
     int32_t ReverserPosition = 0;
+    int32_t BrakeOutput = 0;  // the brake intervention's, ahead of PowerOutput as in HandleCommand
     int32_t PowerOutput = 0;
     uint32_t RandomState = 1;  // the generator's state before the first seeding
 
     // Speed codes and signal alarm
-    int32_t AtcPowered = 0;
     int32_t AtcIndication = 12;
     int32_t IndicationMemory = 12;
     int32_t AtcSpeedLimit = 0;
     int32_t SignalAspect = 4;
     int32_t PreviousSignalAspect = 4;
-    int32_t SignalAlarmActive = 0;
+    int32_t SignalAlarmActive = 0;  // panel 16, then AtcPowered on 17
+    int32_t AtcPowered = 0;
 
     // Brake intervention and speed check
-    int32_t BrakeOutput = 0;
     int32_t AtcBrakeDemand = 0;
     int32_t AtcBrakeAlarmOn = 0;
     int32_t SpeedCheckActive = 0;
@@ -53,16 +56,16 @@ struct PluginState {
     int32_t WiperMode = 0;
     int32_t WiperRunning = 0;
     int32_t WiperDirection = 0;
-    int32_t WiperPosition = 0;
     int32_t WiperSweepStart = 0;
     int32_t WiperNextSweep = 0;
+    int32_t WiperPosition = 0;  // panel 10, then DoorClosedLamp on 11
 
     // Doors
+    int32_t DoorClosedLamp = 0;
     int32_t DoorSequenceState = 3;
     int32_t DoorCloseCount = 0;
     int32_t LampOnDeadline = 0;
     int32_t LampOffDeadline = 0;
-    int32_t DoorClosedLamp = 0;
     uint8_t CarDoorLamp[CarCount] = {0, 0, 0, 0, 0, 0, 0, 0};
 
     // Brake lamps

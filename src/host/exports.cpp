@@ -27,8 +27,9 @@ CABATC_EXPORT void CABATC_CALL Initialize(int startCode) {
     const auto seed = static_cast<uint32_t>(std::time(nullptr));
     cabatc::Initialize(State, startCode, seed);
 }
-CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle, int* panel,
-                                                      int* sound) {
+// Runs every frame: the whole frame is inlined into this one function.
+[[gnu::flatten]] CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle,
+                                                                       int* panel, int* sound) {
     return cabatc::Elapse(State, vehicle, panel, sound);
 }
 CABATC_EXPORT void CABATC_CALL SetPower(int notch) { cabatc::SetPower(State, notch); }

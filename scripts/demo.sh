@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the plug-in (the native library with the tools, and both Windows
+# DLLs), runs the bundled demo drive and packs the release archive. On a fresh
+# Debian machine run it as root: it installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=${JOBS:-$(nproc)}
+# The DLLs first: the native build's release archive packs them.
+for preset in win32 win64 native; do
+    echo "== build: $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+done
+
+echo "== demo drive"
+build/native/tools/drive/cabatc-drive scenarios/demo.toml --out build/demo
+
+echo "== release archive"
+cmake --build build/native --target package -j "$jobs" >/dev/null
+
+echo
+echo "DLLs:            build/win32/cabatc32.dll (BVE 4, 32-bit)"
+echo "                 build/win64/cabatc64.dll (64-bit hosts)"
+echo "Demo outputs:    build/demo/events.txt  build/demo/trace.csv"
+echo "                 build/demo/chart.png   build/demo/chart.svg"
+echo "Release archive: $(ls build/native/cabatc-*.zip)"

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (preset fuzz: clang, ASan, UBSan) and runs them:
+# the plug-in's entry points on a fresh state record with its invariants
+# checked after every call, for SECONDS (default 60), seeded from the call logs
+# in tests/logs; then the call-log reader and the scenario reader for a quarter
+# of that each (at least 10 s). Exits non-zero on any finding; the input that
+# caused it is left in build/fuzz/findings/.
+#
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+reader_seconds=$((seconds / 4 > 10 ? seconds / 4 : 10))
+build=${CABATC_FUZZ_BUILD:-build/fuzz}
+
+cmake --preset fuzz -B "$build" >/dev/null
+targets=(cabatc_plugin_fuzzer)
+[ -f tools/replay/replay.cpp ] && targets+=(cabatc_call_log_fuzzer cabatc-fuzz-seeds)
+[ -f tools/drive/scenario.cpp ] && targets+=(cabatc_scenario_fuzzer)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+fuzzers=$build/tools/fuzz
+work=$build/fuzzing
+findings=$build/findings
+mkdir -p "$work" "$findings"
+
+# Runs one fuzzer: NAME SECONDS SEED_DIR...; new inputs collect in its own corpus.
+run() {
+    local name=$1 time=$2
+    shift 2
+    local corpus=$work/corpus-$name
+    mkdir -p "$corpus"
+    echo "== fuzz: $name for ${time}s"
+    if ! "$fuzzers/$name" "$corpus" "$@" -max_total_time="$time" -max_len=4096 \
+            -print_final_stats=1 -artifact_prefix="$findings/$name-" >"$work/$name.log" 2>&1; then
+        tail -n 60 "$work/$name.log" >&2
+        echo "fuzz: $name found a fault; the input is in $findings/" >&2
+        return 1
+    fi
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/$name.log" |
+        sed 's/^stat::/   /'
+}
+
+plugin_seeds=$work/seeds-plugin
+rm -rf "$plugin_seeds"
+mkdir -p "$plugin_seeds"
+if [ -x "$fuzzers/cabatc-fuzz-seeds" ]; then
+    "$fuzzers/cabatc-fuzz-seeds" "$plugin_seeds" tests/logs/*.log
+fi
+run cabatc_plugin_fuzzer "$seconds" "$plugin_seeds"
+
+if [ -x "$fuzzers/cabatc_call_log_fuzzer" ]; then
+    run cabatc_call_log_fuzzer "$reader_seconds" tests/logs tests/logs/malformed
+fi
+if [ -x "$fuzzers/cabatc_scenario_fuzzer" ]; then
+    scenario_seeds=(scenarios)
+    [ -d tests/scenarios ] && scenario_seeds+=(tests/scenarios)
+    run cabatc_scenario_fuzzer "$reader_seconds" "${scenario_seeds[@]}"
+fi
+echo "== fuzz: no findings"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Static analysis of src/ and tools/: clang-tidy with the checks of
+# .clang-tidy, and cppcheck, both over the compile commands of a native build.
+# Exits non-zero on any finding.
+#
+#   scripts/lint.sh [BUILD_DIR]      BUILD_DIR defaults to build/native
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/native}
+
+# (Re)configure so that the build's compile commands are there and current.
+cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+commands=$build/compile_commands.json
+
+# Every source of src/ and tools/ that the native build compiles. The library
+# compiles its sources as one generated unity file; src/host/exports.cpp is
+# only in that one, so it is named here and its flags are taken from its
+# neighbours in src/host/.
+mapfile -t sources < <(
+    { grep -o '"file": *"[^"]*"' "$commands" | sed 's/"file": *"//; s/"$//'
+      echo "$root/src/host/exports.cpp"; } |
+        grep -E "^$root/(src|tools)/" | sort -u)
+[ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
+
+status=0
+echo "== clang-tidy (${#sources[@]} files)"
+# The build's compiler is GCC: clang does not know all of its warning options.
+# Only the findings are shown, not the counts of what the filters hid.
+printf '%s\n' "${sources[@]}" |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
+        --header-filter="^$root/(src|tools)/" \
+        --extra-arg=-Wno-unknown-warning-option 2> >(grep -v ' warnings\? generated\.$' >&2) ||
+    status=1
+
+echo "== cppcheck"
+# useStlAlgorithm: a plain loop over a fixed array is the clearer form here,
+# and in the plug-in the one that the step lists read like.
+# missingIncludeSystem: the standard headers are the compiler's business.
+cppcheck_options=(
+    --enable=warning,style,performance,portability --inline-suppr --quiet
+    --error-exitcode=1 --library=googletest -j "$(nproc)"
+    --suppress=useStlAlgorithm --suppress=missingIncludeSystem
+    --template='{file}:{line}: {severity}: {message} [{id}]')
+filters=()
+for source in "${sources[@]}"; do
+    [ "$source" = "$root/src/host/exports.cpp" ] || filters+=("--file-filter=$source")
+done
+cppcheck "${cppcheck_options[@]}" --project="$commands" "${filters[@]}" || status=1
+# The exports, which the compile commands have only inside the unity file.
+cppcheck "${cppcheck_options[@]}" --std=c++20 -I src src/host/exports.cpp || status=1
+
+if [ "$status" -ne 0 ]; then
+    echo "== lint: findings above" >&2
+    exit 1
+fi
+echo "== lint clean"

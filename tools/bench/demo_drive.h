@@ -1,0 +1,279 @@
+// A long journey for a loaded plug-in, shaped like an ordinary day's driving:
+// stations with door cycles, code and signal beacons between them, the ATC's
+// brake intervention at overspeed, stop signals acknowledged with the
+// confirmation key, speed checks, brake lamps and the wiper in every mode. It
+// is deterministic, so instruction counts repeat from run to run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/plugin_api.h"
+
+namespace cabatc::bench {
+
+inline constexpr int HostArraySize = 256;
+inline constexpr int32_t BrakeNotchCount = 8;
+
+class DemoDrive {
+public:
+    explicit DemoDrive(const host::PluginApi& api) : api_(api) {}
+
+    // The host's start: Load, SetVehicleSpec, Initialize with the service-brake start.
+    void Start() {
+        api_.Load();
+        api_.SetVehicleSpec(VehicleSpec{BrakeNotchCount, {0, 0, 0, 0}});
+        api_.Initialize(0);
+        SetReverser(1);
+        SetBrake(BrakeNotchCount);
+        // An unrestricted code before the first departure: the ATC starts with 0 km/h.
+        Beacon(0, 4, 0);
+    }
+
+    // Runs this many frames; returns the number of event calls between them.
+    int64_t Run(int64_t frames) {
+        for (int64_t f = 0; f < frames; ++f) {
+            Drive();
+            Frame();
+        }
+        return events_;
+    }
+
+    void Finish() const { api_.Dispose(); }
+
+private:
+    enum class Phase { Dwell, Run, StopSignal };
+
+    // A small generator of its own, so that the journey never depends on the platform.
+    uint32_t Next() {
+        seed_ ^= seed_ << 13U;
+        seed_ ^= seed_ >> 17U;
+        seed_ ^= seed_ << 5U;
+        return seed_;
+    }
+    int32_t Pick(int32_t lowest, int32_t highest) {
+        const auto span = static_cast<uint32_t>(highest - lowest + 1);
+        return lowest + static_cast<int32_t>(Next() % span);
+    }
+
+    void SetPower(int32_t notch) {
+        if (notch != power_) {
+            power_ = notch;
+            api_.SetPower(notch);
+            ++events_;
+        }
+    }
+    void SetBrake(int32_t notch) {
+        if (notch != brake_) {
+            brake_ = notch;
+            api_.SetBrake(notch);
+            ++events_;
+        }
+    }
+    void SetReverser(int32_t position) {
+        api_.SetReverser(position);
+        ++events_;
+    }
+    void Key(int32_t key) {
+        api_.KeyDown(key);
+        api_.KeyUp(key);
+        events_ += 2;
+    }
+    void Beacon(int32_t type, int32_t signal, int32_t optional) {
+        api_.SetBeaconData(BeaconData{type, signal, 0, optional});
+        ++events_;
+    }
+    void Signal(int32_t aspect) {
+        api_.SetSignal(aspect);
+        ++events_;
+    }
+
+    // The limit that a code beacon of this type and aspect sets, as a driver reads the cab signal.
+    static int32_t CodeLimit(int32_t type, int32_t signal) {
+        constexpr int32_t limits[3][5] = {
+            {0, 25, 55, 85, 250}, {25, 25, 65, 95, 250}, {40, 40, 75, 250, 250}};
+        return limits[type][signal];
+    }
+
+    void StartSection() {
+        ++section_;
+        sectionLength_ = static_cast<double>(Pick(1500, 3500));
+        position_ = 0.0;
+        nextBeacon_ = 200.0;
+        stopSignalAt_ = section_ % 7 == 3 ? sectionLength_ * 0.5 : -1.0;
+        speedCheck_ = section_ % 5 == 1;
+        overspeed_ = section_ % 4 == 2;
+        limit_ = 95;
+        // A shower every twelve sections: the wiper intermittent, then low,
+        // every other shower high for a section, then off again.
+        const int shower = section_ % 12;
+        if (shower == 0 || shower == 1 || (shower == 2 && section_ % 24 == 2)) {
+            Key(7);
+        }
+        if (shower == 3) {
+            Key(8);
+            Key(8);
+            Key(8);
+        }
+    }
+
+    // The driver: decides handles and passes beacons, before the frame.
+    void Drive() {
+        switch (phase_) {
+            case Phase::Dwell:
+                SetPower(0);
+                SetBrake(BrakeNotchCount);
+                if (stage_ == 0 && phaseTime_ >= 1000) {
+                    api_.DoorOpen();
+                    ++events_;
+                    stage_ = 1;
+                }
+                if (stage_ == 1 && phaseTime_ >= dwell_) {
+                    api_.DoorClose();
+                    ++events_;
+                    stage_ = 2;
+                }
+                if (stage_ == 2 && phaseTime_ >= dwell_ + 3000) {
+                    StartSection();
+                    Signal(Pick(2, 4));
+                    phase_ = Phase::Run;
+                    phaseTime_ = 0;
+                }
+                break;
+            case Phase::Run:
+                DriveSection();
+                break;
+            case Phase::StopSignal:
+                // Standing at a stop code: the signal clears, then the
+                // driver confirms with the handle at the highest service notch.
+                SetPower(0);
+                SetBrake(BrakeNotchCount);
+                if (speed_ > 0.0F) {
+                    phaseTime_ = 0;  // the emergency brake is still stopping the train
+                }
+                if (stage_ == 0 && phaseTime_ >= 4000) {
+                    Signal(3);
+                    stage_ = 1;
+                }
+                if (stage_ == 1 && phaseTime_ >= 6000) {
+                    Key(0);
+                    limit_ = 250;
+                    phase_ = Phase::Run;
+                }
+                break;
+        }
+    }
+
+    void DriveSection() {
+        if (position_ >= nextBeacon_ && nextBeacon_ < sectionLength_ - 300.0) {
+            const int32_t type = Pick(0, 2);
+            const int32_t signal = Pick(1, 4);
+            Signal(signal);
+            Beacon(type, signal, 0);
+            limit_ = CodeLimit(type, signal);
+            if (Pick(0, 3) == 0) {
+                Beacon(6, signal, 0);
+            }
+            nextBeacon_ += static_cast<double>(Pick(400, 900));
+        }
+        if (stopSignalAt_ > 0.0 && position_ >= stopSignalAt_) {
+            stopSignalAt_ = -1.0;
+            Signal(0);
+            Beacon(6, 0, 0);
+            Beacon(0, 0, 0);  // stop code: the emergency brake to a standstill
+            phase_ = Phase::StopSignal;
+            phaseTime_ = 0;
+            stage_ = 0;
+            limit_ = 0;
+            return;
+        }
+        const double remaining = sectionLength_ - position_;
+        if (speedCheck_ && remaining < 600.0) {
+            speedCheck_ = false;
+            Beacon(5, 0, 45);
+            checkActive_ = true;
+        }
+        // Braking distance at the driver's notch 4 (2 km/h per second).
+        const double mps = speed_ / 3.6;
+        const double brakingDistance = mps * mps / (2.0 * (2.0 / 3.6)) + 20.0;
+        if (remaining <= brakingDistance || speed_ <= 0.0F && remaining < 30.0) {
+            SetPower(0);
+            SetBrake(speed_ > 20.0F ? 4 : 2);
+            if (speed_ <= 0.0F) {
+                if (checkActive_) {
+                    Beacon(5, 0, 0);
+                    checkActive_ = false;
+                }
+                phase_ = Phase::Dwell;
+                phaseTime_ = 0;
+                stage_ = 0;
+                dwell_ = Pick(15, 30) * 1000;
+            }
+            return;
+        }
+        const int32_t cap = limit_ > 120 ? 120 : limit_;
+        // Overspeed only where the ATC answers with the service brake.
+        const bool over = overspeed_ && limit_ > 25;
+        const double target = static_cast<double>(cap) + (over ? 3.0 : -3.0);
+        SetBrake(0);
+        if (speed_ < target - 6.0) {
+            SetPower(4);
+        } else if (speed_ < target) {
+            SetPower(1);
+        } else {
+            SetPower(0);
+        }
+    }
+
+    void Frame() {
+        const int32_t step = Pick(15, 18);
+        time_ += step;
+        phaseTime_ += step;
+        VehicleState vehicle{};
+        vehicle.Speed = speed_;
+        vehicle.Time = time_;
+        vehicle.BcPressure = static_cast<float>(lastBrake_) * 40000.0F;
+        const HandleCommand command = api_.Elapse(vehicle, panel_.data(), sound_.data());
+        lastBrake_ = command.Brake;
+        // Train dynamics: km/h per second for each power or brake notch.
+        const double dt = static_cast<double>(step) / 1000.0;
+        double accel = 0.7 * command.Power - 0.1;
+        if (command.Brake > BrakeNotchCount) {
+            accel = -5.0;
+        } else if (command.Brake > 0) {
+            accel = -0.5 * command.Brake;
+        }
+        double next = static_cast<double>(speed_) + accel * dt;
+        next = next < 0.0 ? 0.0 : next;
+        position_ += (static_cast<double>(speed_) + next) / 2.0 / 3.6 * dt;
+        speed_ = static_cast<float>(next);
+    }
+
+    host::PluginApi api_;
+    std::array<int32_t, HostArraySize> panel_{};
+    std::array<int32_t, HostArraySize> sound_{};
+    uint32_t seed_ = 0x2545F491U;
+    int64_t events_ = 0;
+
+    Phase phase_ = Phase::Dwell;
+    int32_t time_ = 0;
+    int32_t phaseTime_ = 0;
+    int stage_ = 0;  // progress within the phase
+    int32_t dwell_ = 20000;
+    int32_t power_ = 0;
+    int32_t brake_ = 0;
+    int32_t lastBrake_ = 0;
+    float speed_ = 0.0F;
+
+    int section_ = 0;
+    double sectionLength_ = 0.0;
+    double position_ = 0.0;
+    double nextBeacon_ = 0.0;
+    double stopSignalAt_ = -1.0;
+    bool speedCheck_ = false;
+    bool checkActive_ = false;
+    bool overspeed_ = false;
+    int32_t limit_ = 250;
+};
+
+}  // namespace cabatc::bench

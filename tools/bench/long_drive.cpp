@@ -1,0 +1,167 @@
+// Drives the built library through a long journey and counts every call of
+// an allocation function made while one of its entry points runs. Exits 1 if
+// there was any. Also the workload for the instruction count per Elapse
+// (scripts/bench.sh runs it under callgrind).
+//
+//   cabatc_long_drive LIBRARY [FRAMES]      FRAMES defaults to 1000000
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "demo_drive.h"
+
+// glibc's own allocator under the names it keeps for programs that replace
+// malloc: reserved names, and the replacements below name their parameters
+// differently from the C library's declarations.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-inconsistent-declaration-parameter-name)
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+bool InPlugin = false;       // an entry point is running
+long AllocationsInPlugin = 0;
+
+void Note() {
+    if (InPlugin) {
+        ++AllocationsInPlugin;
+    }
+}
+
+}  // namespace
+
+// The replacements: every allocation of the process passes through these.
+extern "C" {
+void* malloc(std::size_t size) {
+    Note();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    Note();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+    Note();
+    return __libc_realloc(block, size);
+}
+void free(void* block) {
+    Note();
+    __libc_free(block);
+}
+}
+
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-inconsistent-declaration-parameter-name)
+
+void* operator new(std::size_t size) {
+    Note();
+    void* block = __libc_malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept {
+    Note();
+    __libc_free(block);
+}
+void operator delete[](void* block) noexcept { operator delete(block); }
+void operator delete(void* block, std::size_t /*size*/) noexcept { operator delete(block); }
+void operator delete[](void* block, std::size_t /*size*/) noexcept { operator delete(block); }
+
+namespace {
+
+using cabatc::host::PluginApi;
+
+PluginApi Plugin{};  // the library's own exports
+
+// Marks the time spent inside the library.
+struct InPluginScope {
+    InPluginScope() { InPlugin = true; }
+    ~InPluginScope() { InPlugin = false; }
+    InPluginScope(const InPluginScope&) = delete;
+    InPluginScope& operator=(const InPluginScope&) = delete;
+};
+
+template <auto Member, typename... Args>
+auto Counted(Args... args) {
+    const InPluginScope scope;
+    return (Plugin.*Member)(args...);
+}
+
+// The exports as the journey calls them, each inside the counting scope.
+PluginApi CountedApi() {
+    PluginApi api{};
+    api.Load = Counted<&PluginApi::Load>;
+    api.Dispose = Counted<&PluginApi::Dispose>;
+    api.GetPluginVersion = Counted<&PluginApi::GetPluginVersion>;
+    api.SetVehicleSpec = Counted<&PluginApi::SetVehicleSpec, cabatc::VehicleSpec>;
+    api.Initialize = Counted<&PluginApi::Initialize, int>;
+    api.Elapse = Counted<&PluginApi::Elapse, cabatc::VehicleState, int*, int*>;
+    api.SetPower = Counted<&PluginApi::SetPower, int>;
+    api.SetBrake = Counted<&PluginApi::SetBrake, int>;
+    api.SetReverser = Counted<&PluginApi::SetReverser, int>;
+    api.KeyDown = Counted<&PluginApi::KeyDown, int>;
+    api.KeyUp = Counted<&PluginApi::KeyUp, int>;
+    api.HornBlow = Counted<&PluginApi::HornBlow, int>;
+    api.DoorOpen = Counted<&PluginApi::DoorOpen>;
+    api.DoorClose = Counted<&PluginApi::DoorClose>;
+    api.SetSignal = Counted<&PluginApi::SetSignal, int>;
+    api.SetBeaconData = Counted<&PluginApi::SetBeaconData, cabatc::BeaconData>;
+    return api;
+}
+
+// The hook must see an allocation that does happen inside the scope, or a
+// count of 0 would prove nothing. The calls go through volatile pointers so
+// that the compiler cannot drop the pairs.
+bool HookCounts() {
+    using Allocate = void* (*)(std::size_t);
+    using Release = void (*)(void*);
+    Allocate volatile allocate = std::malloc;
+    Release volatile release = std::free;
+    Allocate volatile allocateObject = [](std::size_t size) { return ::operator new(size); };
+    Release volatile releaseObject = [](void* block) { ::operator delete(block); };
+    {
+        const InPluginScope scope;
+        release(allocate(16));
+        releaseObject(allocateObject(16));
+    }
+    const bool counted = AllocationsInPlugin == 4;
+    AllocationsInPlugin = 0;
+    return counted;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: cabatc_long_drive LIBRARY [FRAMES]\n");
+        return 2;
+    }
+    const long long frames = argc == 3 ? std::stoll(argv[2]) : 1000000LL;
+    if (!HookCounts()) {
+        std::fprintf(stderr, "cabatc_long_drive: the allocation hook is not in place\n");
+        return 2;
+    }
+    cabatc::host::PluginLibrary library;
+    const char* missing = nullptr;
+    if (!library.Open(argv[1], &missing)) {
+        std::fprintf(stderr, "cabatc_long_drive: cannot load %s%s%s\n", argv[1],
+                     missing != nullptr ? ": no export " : "", missing != nullptr ? missing : "");
+        return 2;
+    }
+    Plugin = library.Api();
+    cabatc::bench::DemoDrive drive(CountedApi());
+    drive.Start();
+    const long long events = drive.Run(frames);
+    drive.Finish();
+    std::printf("%lld frames, %lld events, %ld allocations inside the plug-in\n", frames, events,
+                AllocationsInPlugin);
+    return AllocationsInPlugin == 0 ? 0 : 1;
+}

@@ -1,0 +1,538 @@
+// End-to-end checks of cabatc-drive: the program is run on the bundled demo,
+// on small scenarios and on bad ones, and its events, trace and exit status
+// are checked as a user would read them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Event {
+    double time;  // s
+    double position;
+    double speed;
+    std::string text;
+};
+
+struct DriveRun {
+    int status = -1;
+    std::string stderrText;
+    fs::path out;
+    std::vector<Event> events;
+    std::vector<std::string> trace;  // lines of trace.csv, heading first
+
+    // The first event at or after `from` whose text matches.
+    std::optional<Event> Find(const std::string& pattern, double from = 0.0) const {
+        const std::regex re(pattern);
+        for (const Event& e : events) {
+            if (e.time >= from - 1e-9 && std::regex_search(e.text, re)) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::vector<Event> All(const std::string& pattern) const {
+        const std::regex re(pattern);
+        std::vector<Event> found;
+        for (const Event& e : events) {
+            if (std::regex_search(e.text, re)) {
+                found.push_back(e);
+            }
+        }
+        return found;
+    }
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+fs::path FreshDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() /
+                         ("cabatc-drive-test-" + std::to_string(::getpid())) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Runs `args` (the program first) with its output dropped and its errors
+// into `errors`; returns the exit status.
+int RunProgram(const std::vector<std::string>& args, const fs::path& errors) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(errorFile, STDERR_FILENO);
+        std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs the program on `scenario` with `options`, writing into a fresh folder.
+DriveRun Drive(const fs::path& scenario, const std::string& name, const std::vector<std::string>& options = {}) {
+    DriveRun run;
+    const fs::path work = FreshDir(name);
+    run.out = work / "out";
+    const fs::path err = work / "stderr.txt";
+    std::vector<std::string> args{CABATC_DRIVE, scenario.string(), "--out", run.out.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    run.status = RunProgram(args, err);
+    run.stderrText = ReadText(err);
+    std::istringstream events(ReadText(run.out / "events.txt"));
+    for (std::string line; std::getline(events, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        Event e;
+        fields >> e.time >> e.position >> e.speed;
+        std::getline(fields >> std::ws, e.text);
+        run.events.push_back(e);
+    }
+    std::istringstream trace(ReadText(run.out / "trace.csv"));
+    for (std::string line; std::getline(trace, line);) {
+        run.trace.push_back(line);
+    }
+    return run;
+}
+
+DriveRun DriveText(const std::string& text, const std::string& name,
+                   const std::vector<std::string>& options = {}) {
+    const fs::path dir = FreshDir(name + "-scenario");
+    const fs::path path = dir / (name + ".toml");
+    std::ofstream(path) << text;
+    return Drive(path, name, options);
+}
+
+double Number(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
+    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// The bundled demo shows every behaviour.
+
+class Demo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        demo = new DriveRun(Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml", "demo"));
+    }
+    static void TearDownTestSuite() {
+        delete demo;
+        demo = nullptr;
+    }
+    static DriveRun* demo;
+};
+DriveRun* Demo::demo = nullptr;
+
+TEST_F(Demo, WritesTheFourOutputsAndNoPartialFiles) {
+    ASSERT_EQ(demo->status, 0) << demo->stderrText;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(demo->out)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"chart.png", "chart.svg", "events.txt", "trace.csv"}));
+    // One row per frame, each as wide as the heading.
+    ASSERT_EQ(demo->trace.size(), 24001U + 1U);
+    const auto width = std::count(demo->trace[0].begin(), demo->trace[0].end(), ',');
+    for (const std::string& row : demo->trace) {
+        ASSERT_EQ(std::count(row.begin(), row.end(), ','), width) << row;
+    }
+}
+
+TEST_F(Demo, StartsInServiceWithCodeZeroAndTheLimitStillZero) {
+    const auto code = demo->Find("^code 0 shown");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->time, 0.0);
+    EXPECT_NE(code->text.find("limit in force 0 km/h"), std::string::npos);
+    EXPECT_TRUE(demo->Find("^ATC in service"));
+    // The confirmation key at the standstill releases the unrestricted limit.
+    const auto limit = demo->Find("^limit 250 km/h");
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->speed, 0.0);
+}
+
+TEST_F(Demo, CodeBeaconsRaiseAndLowerTheCode) {
+    std::vector<int> codes;
+    for (const Event& e : demo->All("^code [0-9]+ shown")) {
+        codes.push_back(static_cast<int>(Number(e.text, "^code ([0-9]+)")));
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, 7, 10, 0, 7, 5, 2, 5, 0, 12, 1, 0, 9}));
+}
+
+TEST_F(Demo, FullServiceBrakeReleasesFiveBelowTheLimit) {
+    const auto brakes = demo->All("^ATC full service brake released");
+    ASSERT_GE(brakes.size(), 2U);
+    for (const Event& e : brakes) {
+        const double limit = Number(e.text, "limit ([0-9]+) km/h");
+        const double speed = Number(e.text, "released at ([0-9.]+) km/h");
+        EXPECT_LT(speed, limit - 5.0) << e.text;
+        EXPECT_GT(speed, limit - 5.0 - 0.1) << e.text;  // the first frame below it
+    }
+}
+
+TEST_F(Demo, TwentyFiveCodeBrakesToAStandstill) {
+    const auto raised = demo->Find("^ATC emergency brake \\(notch 9\\) at .* limit 25 km/h");
+    ASSERT_TRUE(raised);
+    EXPECT_GT(raised->speed, 25.0);
+    const auto released = demo->Find("^ATC emergency brake released", raised->time);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(released->speed, 0.0);
+    EXPECT_TRUE(demo->Find("^ATC brake alarm \\(sound 3\\) stops", released->time));
+}
+
+TEST_F(Demo, StopSignalAlarmIsAcknowledgedAtTheStandstill) {
+    const auto beacon = demo->Find("type 6, signal 0");
+    ASSERT_TRUE(beacon);
+    const auto on = demo->Find("^stop-signal alarm lamp on", beacon->time);
+    ASSERT_TRUE(on);
+    EXPECT_NEAR(on->time, beacon->time + 0.02, 1e-6);
+    const auto key = demo->Find("^driver: ATC confirmation key", on->time);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->speed, 0.0);
+    const auto off = demo->Find("^stop-signal alarm lamp off", on->time);
+    ASSERT_TRUE(off);
+    EXPECT_NEAR(off->time, key->time + 0.02, 1e-6);
+    EXPECT_TRUE(demo->Find("^alarm reset sound \\(sound 1\\) plays once", off->time));
+    // The permission test grants 25 km/h at the stop code.
+    const auto granted = demo->Find("^code 5 shown", key->time);
+    ASSERT_TRUE(granted);
+    EXPECT_NEAR(granted->time, off->time, 1e-6);
+}
+
+TEST_F(Demo, StationStopRunsTheDoorCycle) {
+    const auto open = demo->Find("^doors open at Hill Street");
+    const auto close = demo->Find("^doors close at Hill Street");
+    ASSERT_TRUE(open && close);
+    const auto allOn = demo->Find("\\(8 of 8 lit\\)", open->time);
+    ASSERT_TRUE(allOn);
+    EXPECT_NEAR(allOn->time - open->time, 0.40, 1e-6);  // car 4, the last, 400 ms after the open
+    const auto announcement = demo->Find("^announcement [1-9] \\(sound 20[0-8]\\) plays once", close->time);
+    ASSERT_TRUE(announcement);
+    EXPECT_NEAR(announcement->time, close->time + 0.02, 1e-6);
+    const auto chime = demo->Find("^door-closed chime \\(sound 199\\) plays once", close->time);
+    ASSERT_TRUE(chime);
+    EXPECT_NEAR(chime->time - close->time, 0.700, 1e-6);
+    const auto lamp = demo->Find("^door-closed lamp on", close->time);
+    ASSERT_TRUE(lamp);
+    EXPECT_NEAR(lamp->time, chime->time, 1e-6);
+}
+
+TEST_F(Demo, WiperGoesThroughItsModes) {
+    std::vector<std::string> modes;
+    for (const Event& e : demo->All("wiper (up|down) key")) {
+        modes.push_back(e.text.substr(e.text.rfind(' ') + 1));
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"intermittent", "low", "high", "low", "intermittent", "off"}));
+}
+
+TEST_F(Demo, AtcOutOfServiceSoundsThePowerBuzzerAndComesBack) {
+    const auto out = demo->Find("^ATC out of service");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->speed, 0.0);
+    const auto buzzer = demo->Find("^power buzzer \\(sound 7\\) starts looping", out->time);
+    ASSERT_TRUE(buzzer);
+    const auto power = demo->Find("^driver: .*power 4", out->time);
+    ASSERT_TRUE(power);
+    EXPECT_NEAR(buzzer->time, power->time + 0.02, 1e-6);
+    const auto stops = demo->Find("^power buzzer \\(sound 7\\) stops", buzzer->time);
+    ASSERT_TRUE(stops);
+    EXPECT_TRUE(demo->Find("^power buzzer end sound \\(sound 8\\) plays once", stops->time));
+    // Back in: code 1, the alarm and an emergency brake, then the confirmation.
+    const auto in = demo->Find("^code 1 shown", stops->time);
+    ASSERT_TRUE(in);
+    EXPECT_TRUE(demo->Find("^stop-signal alarm lamp on", in->time));
+    const auto emergency = demo->Find("^ATC emergency brake \\(notch 9\\)", in->time);
+    ASSERT_TRUE(emergency);
+    EXPECT_EQ(emergency->time, in->time);
+    const auto unrestricted = demo->Find("^code 0 shown", in->time);
+    ASSERT_TRUE(unrestricted);
+    EXPECT_TRUE(demo->Find("^ATC in service", in->time));
+}
+
+// ---------------------------------------------------------------------------
+// Brake intervention for each code, with the train running into it.
+
+struct CodeCase {
+    const char* name;
+    int type;
+    int signal;
+    int limit;
+    bool emergency;
+    friend void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CodeBrake : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(CodeBrake, BrakesAboveTheLimitAndReleasesAtItsThreshold) {
+    const CodeCase& c = GetParam();
+    const std::string scenario = R"(
+[run]
+until = 120
+[[beacon]]
+at = 0
+type = 1
+signal = 4
+[[beacon]]
+at = 1200
+type = )" + std::to_string(c.type) + "\nsignal = " + std::to_string(c.signal) + R"(
+[[action]]
+reverser = 1
+brake = 0
+power = 5
+[[action]]
+at = 1150
+power = 0
+)";
+    const DriveRun run = DriveText(scenario, c.name);
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const auto raised = run.Find("^ATC (full service|emergency) brake \\(notch");
+    ASSERT_TRUE(raised);
+    EXPECT_NE(raised->text.find(c.emergency ? "emergency brake (notch 9)" : "full service brake (notch 8)"),
+              std::string::npos)
+        << raised->text;
+    EXPECT_GT(raised->speed, c.limit);
+    EXPECT_NE(raised->text.find("limit " + std::to_string(c.limit) + " km/h"), std::string::npos);
+    const auto released = run.Find("released at", raised->time);
+    ASSERT_TRUE(released);
+    const double speed = Number(released->text, "released at ([0-9.]+) km/h");
+    if (c.emergency) {
+        EXPECT_EQ(speed, 0.0);
+    } else {
+        EXPECT_LT(speed, c.limit - 5.0);
+        EXPECT_GT(speed, c.limit - 5.0 - 0.1);
+    }
+    // The brake returned to the simulator: the ATC's notch up to the release,
+    // the driver's from the next frame.
+    const auto row = static_cast<size_t>(std::llround(released->time * 50.0)) + 1;
+    ASSERT_LT(row + 1, run.trace.size());
+    auto brakeOut = [&](size_t r) {
+        std::istringstream fields(run.trace[r]);
+        std::string field;
+        for (int column = 0; column <= 8; ++column) {
+            std::getline(fields, field, ',');
+        }
+        return std::stoi(field);
+    };
+    EXPECT_EQ(brakeOut(row), c.emergency ? 9 : 8);
+    EXPECT_EQ(brakeOut(row + 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, CodeBrake,
+                         ::testing::Values(CodeCase{"stop", 0, 0, 0, true}, CodeCase{"c25", 1, 1, 25, true},
+                                           CodeCase{"c40", 2, 0, 40, false}, CodeCase{"c55", 0, 2, 55, false},
+                                           CodeCase{"c65", 1, 2, 65, false}, CodeCase{"c75", 2, 2, 75, false},
+                                           CodeCase{"c85", 0, 3, 85, false}, CodeCase{"c95", 1, 3, 95, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Under a 40 km/h code, a 45 km/h speed check holds the service brake past the
+// code's own release and ends it at 40 km/h, leaving the alarm sounding.
+TEST(DriveScenario, SpeedCheckReleasesAtFiveBelowItWithTheAlarmSounding) {
+    const DriveRun run = DriveText(R"(
+[run]
+until = 90
+[[beacon]]
+at = 0
+type = 1
+signal = 4
+[[beacon]]
+at = 300
+type = 2
+signal = 0
+[[beacon]]
+at = 310
+type = 5
+optional = 45
+[[action]]
+reverser = 1
+brake = 0
+power = 5
+[[action]]
+at = 290
+power = 0
+)",
+                              "speedcheck");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const auto raised = run.Find("^ATC full service brake \\(notch 8\\)");
+    ASSERT_TRUE(raised);
+    EXPECT_NE(raised->text.find("limit 40 km/h"), std::string::npos);
+    const auto released = run.Find("released at", raised->time);
+    ASSERT_TRUE(released);
+    EXPECT_NE(released->text.find("limit 40 km/h, speed check 45 km/h"), std::string::npos);
+    const double speed = Number(released->text, "released at ([0-9.]+) km/h");
+    EXPECT_LE(speed, 40.0);
+    EXPECT_GT(speed, 39.9);
+    // Released by the speed check, not below the limit: the alarm goes on.
+    EXPECT_FALSE(run.Find("^ATC brake alarm \\(sound 3\\) stops", raised->time));
+}
+
+TEST(DriveScenario, DoorLampsFollowTheirMomentsWithTenMillisecondFrames) {
+    const DriveRun run = DriveText(R"(
+[run]
+until = 8
+[[action]]
+time = 1
+door = "open"
+[[action]]
+time = 5
+door = "close"
+)",
+                              "doors", {"--step", "10"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    // Milliseconds after the event at which each lamp changes, by car.
+    const int onAt[8] = {20, 100, 300, 400, 320, 250, 100, 200};
+    const int offAt[8] = {660, 300, 450, 580, 600, 640, 500, 350};  // car 4 at 572: the frame at 580
+    for (int car = 1; car <= 8; ++car) {
+        bool on = false;
+        bool off = false;
+        for (const Event& e : run.All("^car door lamps (on|off): car ")) {
+            const std::string list = e.text.substr(e.text.find("car ", 10) + 4);
+            std::istringstream cars(list);
+            for (std::string item; std::getline(cars, item, ',');) {
+                if (std::stoi(item) != car) {
+                    continue;
+                }
+                if (e.text.find("lamps on") != std::string::npos) {
+                    EXPECT_NEAR(e.time, 1.0 + onAt[car - 1] / 1000.0, 1e-6) << "car " << car;
+                    on = true;
+                } else {
+                    EXPECT_NEAR(e.time, 5.0 + offAt[car - 1] / 1000.0, 1e-6) << "car " << car;
+                    off = true;
+                }
+            }
+        }
+        EXPECT_TRUE(on && off) << "car " << car;
+    }
+    const auto chime = run.Find("^door-closed chime");
+    ASSERT_TRUE(chime);
+    EXPECT_NEAR(chime->time, 5.7, 1e-6);
+}
+
+TEST(DriveScenario, StartCodeOneLeavesTheAtcOutWithTheLimitOfZero) {
+    const DriveRun run = DriveText(R"(
+[run]
+start_code = 1
+until = 20
+[[beacon]]
+at = 5
+type = 0
+signal = 4
+[[action]]
+reverser = 1
+brake = 0
+power = 3
+)",
+                              "startcode1");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(run.Find("^code 12 shown"));
+    EXPECT_FALSE(run.Find("^ATC in service"));
+    // Any motion brings the emergency brake: the train only creeps.
+    EXPECT_GE(run.All("^ATC emergency brake \\(notch 9\\) at .* limit 0 km/h").size(), 5U);
+    EXPECT_FALSE(run.Find("^code 0 shown"));
+}
+
+// ---------------------------------------------------------------------------
+// Bad scenarios: one message naming the place and the key, exit status 2,
+// nothing written.
+
+struct BadCase {
+    const char* name;
+    const char* text;
+    const char* where;  // LINE:COLUMN
+    const char* message;
+    friend void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadScenario : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScenario, IsReportedWithItsPlaceAndWritesNothing) {
+    const BadCase& c = GetParam();
+    const DriveRun run = DriveText(c.text, c.name);
+    EXPECT_EQ(run.status, 2);
+    const fs::path file = fs::temp_directory_path() / ("cabatc-drive-test-" + std::to_string(::getpid())) /
+                          (std::string(c.name) + "-scenario") / (std::string(c.name) + ".toml");
+    const std::string expected = file.string() + ":" + c.where + ": " + c.message;
+    EXPECT_EQ(run.stderrText.substr(0, expected.size()), expected) << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+    EXPECT_FALSE(fs::exists(run.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadScenario,
+    ::testing::Values(
+        BadCase{"syntax", "[run]\nstep = 20\nuntil = = 5\n", "3:9", "syntax error"},
+        BadCase{"unknownkey", "[train]\npower_notches = 4\nbrake_notchs = 8\n", "3:1",
+                "train.brake_notchs: unknown key"},
+        BadCase{"unknowntable", "[[beacons]]\nat = 5\n", "1:3", "beacons: unknown key"},
+        BadCase{"wrongtype", "[run]\nstep = \"fast\"\n", "2:8", "run.step: expected an integer, found a string"},
+        BadCase{"outofrange", "[[action]]\ntime = 3\npower = 7\n", "3:9",
+                "action.power: 7 is out of range (0 to 5)"},
+        BadCase{"badbrake", "[train]\nbrake_notches = 4\n[[action]]\nbrake = 6\n", "4:9",
+                "action.brake: 6 is out of range (0 to 5)"},
+        BadCase{"missing", "[[beacon]]\ntype = 0\nsignal = 2\n", "1:1", "beacon.at: missing"},
+        BadCase{"nosignal", "[[beacon]]\nat = 5\ntype = 6\nsignal = \"S9\"\n", "4:10",
+                "beacon.signal: no signal is named 'S9'"},
+        BadCase{"acceleration", "[train]\npower_notches = 3\nacceleration = [1.0, 2.0]\n", "3:16",
+                "train.acceleration: needs one value per power notch (3), found 2"},
+        BadCase{"step", "[run]\nstep = 0\n", "2:8", "run.step: 0 is out of range (1 to 1000)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriveCommandLine, BadOptionsAndMissingFilesExitWithTwo) {
+    const fs::path demo = fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml";
+    EXPECT_EQ(Drive(demo, "badstep", {"--step", "0"}).status, 2);
+    const DriveRun missing = Drive("/nonexistent/drive.toml", "missing");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.stderrText.find("/nonexistent/drive.toml: cannot read"), std::string::npos);
+    EXPECT_FALSE(fs::exists(missing.out));
+}
+
+// ---------------------------------------------------------------------------
+// The scenario guide's example is the file scenarios/example.toml, and it runs.
+
+TEST(DriveDocs, ScenarioGuideExampleIsTheExampleFileAndRuns) {
+    const fs::path source(CABATC_SOURCE_DIR);
+    const std::string guide = ReadText(source / "docs" / "scenario.md");
+    const std::string example = ReadText(source / "scenarios" / "example.toml");
+    const std::string begin = "<!-- scenarios/example.toml -->\n```toml\n";
+    const size_t at = guide.find(begin);
+    ASSERT_NE(at, std::string::npos) << "docs/scenario.md lost its example marker";
+    const size_t end = guide.find("```\n", at + begin.size());
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(guide.substr(at + begin.size(), end - at - begin.size()), example)
+        << "docs/scenario.md and scenarios/example.toml differ";
+    const DriveRun run = Drive(source / "scenarios" / "example.toml", "example");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(run.Find("^doors open at "));
+    EXPECT_TRUE(run.Find("^door-closed chime"));
+}
+
+}  // namespace

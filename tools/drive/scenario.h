@@ -1,0 +1,116 @@
+// A drive scenario: the train, the route and the driver's script, read from
+// a TOML file. Everything is checked on reading, so a loaded scenario always
+// runs; a bad file gives one ScenarioError that names the place and the key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cabatc::drive {
+
+// "FILE:LINE:COLUMN: what is wrong", ready to print.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunSettings {
+    int32_t startCode = 0;  // passed to Initialize
+    int32_t stepMs = 20;
+    double until = 600.0;  // s
+    double startPosition = 0.0;  // m
+};
+
+struct TrainSpec {
+    int32_t powerNotches = 5;
+    int32_t brakeNotches = 8;  // service notches; the emergency notch is one more
+    std::vector<double> acceleration{1.0, 1.6, 2.2, 2.8, 3.2};  // km/h/s per power notch
+    double constantPowerAbove = 40.0;  // km/h; above it traction falls as 1/speed
+    double serviceDeceleration = 3.6;  // km/h/s at the full service notch
+    double emergencyDeceleration = 4.5;  // km/h/s
+    double brakeResponse = 0.5;  // s, time constant of the brake cylinder
+    double fullServicePressure = 400000.0;  // Pa in the brake cylinder at full service
+    double resistanceA = 0.05;  // km/h/s
+    double resistanceB = 0.0;  // km/h/s per km/h
+    double resistanceC = 0.00002;  // km/h/s per (km/h)^2
+};
+
+struct SignalChange {
+    double time;  // s
+    int32_t aspect;
+};
+
+struct Signal {
+    std::string name;
+    double at;
+    int32_t aspect;  // shown from the start
+    std::vector<SignalChange> changes;  // sorted by time
+
+    int32_t AspectAt(double time) const {
+        int32_t shown = aspect;
+        for (const SignalChange& change : changes) {
+            if (change.time <= time) {
+                shown = change.aspect;
+            }
+        }
+        return shown;
+    }
+};
+
+struct Beacon {
+    double at;
+    int32_t type;
+    int32_t signal;  // fixed value, unless signalOf names a signal
+    int signalOf = -1;  // index into Scenario::signals: its aspect when passed
+    int32_t optional;
+};
+
+struct Station {
+    std::string name;
+    double at;
+    double dwell;  // s between the doors opening and closing
+    double tolerance;  // m either side of `at`
+};
+
+enum class DoorCommand { None, Open, Close };
+
+// One step of the driver's script. It runs once every trigger it has holds,
+// counted from when the step before it ran; commands run in the order listed.
+struct Action {
+    int line = 0;
+    std::optional<double> time;  // s, absolute
+    std::optional<double> at;  // m, position reached
+    std::optional<double> after;  // s after the previous step
+    bool stopped = false;  // the train stands
+    std::optional<int32_t> reverser;
+    std::optional<int32_t> power;
+    std::optional<int32_t> brake;
+    std::optional<int32_t> key;  // pressed now, released before the next frame
+    std::optional<int32_t> horn;
+    DoorCommand door = DoorCommand::None;
+    std::string note;
+};
+
+struct Scenario {
+    std::string path;
+    RunSettings run;
+    TrainSpec train;
+    std::vector<Beacon> beacons;  // sorted by position
+    std::vector<Signal> signals;  // sorted by position
+    std::vector<Station> stations;  // sorted by position
+    std::vector<Action> actions;  // in script order
+};
+
+// Reads and checks a scenario file; throws ScenarioError.
+Scenario LoadScenario(const std::string& path);
+// The same from text already in memory; `path` names it in messages.
+Scenario ParseScenario(const std::string& text, const std::string& path);
+
+// Names of the plug-in keys that a scenario may use, and of the horns.
+const char* KeyName(int32_t key);
+const char* HornName(int32_t horn);
+
+}  // namespace cabatc::drive

@@ -1,0 +1,45 @@
+#include "train_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cabatc::drive {
+
+void TrainModel::Advance(const HandleCommand& handles, bool doorsOpen, double dt) {
+    const int32_t emergency = spec_.brakeNotches + 1;
+    const int32_t brake = std::clamp(handles.Brake, 0, emergency);
+    const int32_t power = std::clamp(handles.Power, 0, spec_.powerNotches);
+
+    // The cylinder pressure is what brakes: it follows the notch with a lag,
+    // and the emergency notch asks for more than full service.
+    const double fullService = spec_.fullServicePressure;
+    const double target = brake == emergency
+                              ? fullService * spec_.emergencyDeceleration / spec_.serviceDeceleration
+                              : fullService * brake / spec_.brakeNotches;
+    const double follow = spec_.brakeResponse > 0.0 ? 1.0 - std::exp(-dt / spec_.brakeResponse) : 1.0;
+    bcPressure_ += (target - bcPressure_) * follow;
+    const double braking = bcPressure_ / fullService * spec_.serviceDeceleration;
+
+    double traction = 0.0;
+    if (brake == 0 && power > 0 && !doorsOpen && handles.Reverser != 0) {
+        // Constant force up to constantPowerAbove, constant power beyond it.
+        const double fade = std::min(1.0, spec_.constantPowerAbove / std::max(std::abs(speed_), 1e-9));
+        traction = spec_.acceleration[static_cast<size_t>(power - 1)] * fade *
+                   (handles.Reverser > 0 ? 1.0 : -1.0);
+    }
+
+    const double magnitude = std::abs(speed_);
+    const double resistance =
+        spec_.resistanceA + spec_.resistanceB * magnitude + spec_.resistanceC * magnitude * magnitude;
+
+    // Traction first; then the brake and the resistance take speed away
+    // towards standstill, never past it.
+    double speed = speed_ + traction * dt;
+    const double loss = (braking + resistance) * dt;
+    speed = std::abs(speed) <= loss ? 0.0 : speed - std::copysign(loss, speed);
+
+    position_ += (speed_ + speed) / 2.0 / 3.6 * dt;
+    speed_ = speed;
+}
+
+}  // namespace cabatc::drive

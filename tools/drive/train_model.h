@@ -1,0 +1,31 @@
+// A simple train in the loop: the plug-in's returned handles decide the
+// acceleration, the brake cylinder follows the brake notch with a lag, and
+// running resistance slows the train when it coasts.
+#pragma once
+
+#include "host/host_records.h"
+#include "scenario.h"
+
+namespace cabatc::drive {
+
+class TrainModel {
+public:
+    TrainModel(const TrainSpec& spec, double startPosition) : spec_(spec), position_(startPosition) {}
+
+    // Moves the train on by `dt` seconds under the handles that the plug-in
+    // returned. Traction needs the brake released, the doors closed and the
+    // reverser out of neutral.
+    void Advance(const HandleCommand& handles, bool doorsOpen, double dt);
+
+    double Position() const { return position_; }  // m
+    double Speed() const { return speed_; }  // km/h, negative when running backwards
+    double BcPressure() const { return bcPressure_; }  // Pa
+
+private:
+    const TrainSpec& spec_;
+    double position_;
+    double speed_ = 0.0;
+    double bcPressure_ = 0.0;
+};
+
+}  // namespace cabatc::drive

@@ -1,0 +1,281 @@
+// libFuzzer target: decodes its input into host calls with arbitrary arguments
+// (fuzz_input.h), performs them on a fresh state record through the entry
+// points and checks the record's invariants after every call. A violation is
+// printed and traps.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "atc/brake.h"
+#include "cab/doors.h"
+#include "core/channels.h"
+#include "fuzz_input.h"
+#include "host/plugin_entry.h"
+
+namespace {
+
+using cabatc::PluginState;
+using cabatc::fuzz::Call;
+using cabatc::fuzz::Op;
+
+constexpr int32_t Canary = 0x7CA7A7C7;
+constexpr int HostArraySize = 256;
+
+bool IsFlag(int32_t value) { return value == 0 || value == 1; }
+bool IsSoundCommand(int32_t value) {
+    return value == cabatc::SoundStop || value == cabatc::SoundLoop ||
+           value == cabatc::SoundPlayOnce || value == cabatc::SoundContinue;
+}
+// Which of the host's array elements a channel map names.
+template <size_t N>
+std::array<bool, HostArraySize> Mapped(const int (&channels)[N]) {
+    std::array<bool, HostArraySize> mapped{};
+    for (const int index : channels) {
+        mapped[static_cast<size_t>(index)] = true;
+    }
+    return mapped;
+}
+const std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelChannels);
+const std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundChannels);
+
+// The record's bytes: "changed nothing" must hold for NaN speeds too.
+using Snapshot = std::array<unsigned char, sizeof(PluginState)>;
+Snapshot Bytes(const PluginState& s) {
+    Snapshot bytes{};
+    std::memcpy(bytes.data(), &s, sizeof s);
+    return bytes;
+}
+
+// The sixteen sound command fields, in sound-map order.
+std::array<int32_t, 16> SoundCommands(const PluginState& s) {
+    std::array<int32_t, 16> commands{s.SignalAlarmSound,     s.AlarmResetSound,
+                                     s.IndicationChimeSound, s.AtcBrakeAlarmSound,
+                                     s.PowerBuzzerSound,     s.PowerBuzzerEndSound,
+                                     s.DoorClosedChimeSound};
+    for (int k = 0; k < cabatc::AnnouncementCount; ++k) {
+        commands[static_cast<size_t>(7 + k)] = s.AnnouncementSound[k];
+    }
+    return commands;
+}
+
+class FuzzRun {
+public:
+    FuzzRun() : panel_(new int32_t[HostArraySize]), sound_(new int32_t[HostArraySize]) {
+        FreshLibrary();
+    }
+
+    void Perform(const Call& call) {
+        ++calls_;
+        const Snapshot before = Bytes(s_);
+        const int32_t brakeOutputBefore = s_.BrakeOutput;
+        const int32_t* w = call.words;
+        switch (call.op) {
+            case Op::Load:
+                cabatc::Load(s_);
+                Expect(Bytes(s_) == before, "Load changed the state");
+                break;
+            case Op::Dispose:
+                cabatc::Dispose(s_);
+                Expect(Bytes(s_) == before, "Dispose changed the state");
+                break;
+            case Op::GetPluginVersion:
+                Expect(cabatc::GetPluginVersion() == 0x00020000, "GetPluginVersion is not 0x00020000");
+                Expect(Bytes(s_) == before, "GetPluginVersion changed the state");
+                break;
+            case Op::SetVehicleSpec:
+                cabatc::SetVehicleSpec(s_, cabatc::VehicleSpec{w[0], {w[1], w[2], w[3], w[4]}});
+                break;
+            case Op::Initialize:
+                cabatc::Initialize(s_, w[0], static_cast<uint32_t>(w[1]));
+                break;
+            case Op::Elapse:
+                Frame(w[0], w[1], w[2], w[3]);
+                break;
+            case Op::SetPower:
+                cabatc::SetPower(s_, w[0]);
+                break;
+            case Op::SetBrake:
+                cabatc::SetBrake(s_, w[0]);
+                break;
+            case Op::SetReverser:
+                cabatc::SetReverser(s_, w[0]);
+                break;
+            case Op::KeyDown:
+                cabatc::KeyDown(s_, w[0]);
+                break;
+            case Op::KeyUp:
+                cabatc::KeyUp(s_, w[0]);
+                break;
+            case Op::HornBlow:
+                cabatc::HornBlow(s_, w[0]);
+                Expect(Bytes(s_) == before, "HornBlow changed the state");
+                break;
+            case Op::DoorOpen:
+                cabatc::DoorOpen(s_);
+                break;
+            case Op::DoorClose:
+                cabatc::DoorClose(s_);
+                break;
+            case Op::SetSignal:
+                cabatc::SetSignal(s_, w[0]);
+                break;
+            case Op::SetBeaconData:
+                cabatc::SetBeaconData(s_, cabatc::BeaconData{w[0], w[1], w[2], w[3]});
+                break;
+            case Op::Reload:
+            case Op::Count:
+                FreshLibrary();
+                break;
+        }
+        if (call.op != Op::Elapse && call.op != Op::Reload) {
+            Expect(s_.BrakeOutput == brakeOutputBefore, "BrakeOutput changed outside a frame");
+        }
+        CheckInvariants();
+    }
+
+private:
+    void FreshLibrary() {
+        s_ = PluginState{};
+        brakeOutputs_.clear();
+        brakeOutputWritten_ = false;
+        clockForward_ = true;
+        lastTime_ = s_.Time;
+    }
+
+    void Frame(int32_t speedBits, int32_t time, int32_t pressureBits, int32_t arrays) {
+        // The brake command may be any notch that the frame can see.
+        brakeOutputs_.insert(s_.BrakeNotch);
+        brakeOutputs_.insert(s_.MaxServiceNotch);
+        brakeOutputs_.insert(s_.EmergencyNotch);
+        if (time < lastTime_) {
+            clockForward_ = false;
+        }
+        lastTime_ = time;
+
+        std::fill_n(panel_.get(), HostArraySize, Canary);
+        std::fill_n(sound_.get(), HostArraySize, Canary);
+        const bool nullPanel = (arrays & cabatc::fuzz::NullPanel) != 0;
+        const bool nullSound = (arrays & cabatc::fuzz::NullSound) != 0;
+        cabatc::VehicleState vehicle{};
+        vehicle.Speed = cabatc::fuzz::FloatFromBits(speedBits);
+        vehicle.Time = time;
+        vehicle.BcPressure = cabatc::fuzz::FloatFromBits(pressureBits);
+        const cabatc::HandleCommand command = cabatc::Elapse(
+            s_, vehicle, nullPanel ? nullptr : panel_.get(), nullSound ? nullptr : sound_.get());
+
+        Expect(command.Brake == s_.BrakeOutput, "HandleCommand.Brake is not BrakeOutput");
+        Expect(command.Power == s_.PowerNotch && s_.PowerOutput == s_.PowerNotch,
+               "HandleCommand.Power is not the last SetPower notch");
+        Expect(command.Reverser == s_.ReverserPosition, "HandleCommand.Reverser is not the reverser");
+        Expect(command.ConstantSpeed == 0, "HandleCommand.ConstantSpeed is not 0");
+        for (const int32_t commandField : SoundCommands(s_)) {
+            Expect(commandField == cabatc::SoundContinue, "a sound command survived the frame");
+        }
+        CheckPanel(nullPanel);
+        CheckSound(nullSound);
+    }
+
+    void CheckPanel(bool null) {
+        const int32_t* p = panel_.get();
+        for (int i = 0; i < HostArraySize; ++i) {
+            if (null || !PanelMapped[static_cast<size_t>(i)]) {
+                Expect(p[i] == Canary, "Elapse wrote a panel element outside the map");
+            }
+        }
+        if (null) {
+            return;
+        }
+        Expect(p[0] == 0 && p[1] == 0 && p[2] == 0, "panel 0 to 2 are not 0");
+        Expect(p[cabatc::PanelIndication] == s_.AtcIndication &&
+                   p[cabatc::PanelIndicationRepeat] == s_.AtcIndication,
+               "panel 3 and 4 are not the indication");
+        Expect(p[cabatc::PanelWiperPosition] == s_.WiperPosition, "panel 10 is not the wiper position");
+        Expect(p[cabatc::PanelDoorClosedLamp] == s_.DoorClosedLamp, "panel 11 is not the door-closed lamp");
+        Expect(p[cabatc::PanelBrakeLamp] == s_.BrakeLamp, "panel 13 is not the brake lamp");
+        Expect(p[cabatc::PanelBcPressureLamp] == s_.BcPressureLamp, "panel 14 is not the pressure lamp");
+        Expect(p[cabatc::PanelSignalAlarm] == s_.SignalAlarmActive, "panel 16 is not the alarm lamp");
+        Expect(p[cabatc::PanelAtcPowered] == s_.AtcPowered, "panel 17 is not the in-service lamp");
+        for (int i = 0; i < cabatc::CarCount; ++i) {
+            Expect(p[cabatc::PanelCarDoorLamp0 + i] == s_.CarDoorLamp[i], "panel 21 to 28 are not the door lamps");
+        }
+    }
+
+    void CheckSound(bool null) {
+        const int32_t* p = sound_.get();
+        for (int i = 0; i < HostArraySize; ++i) {
+            if (null || !SoundMapped[static_cast<size_t>(i)]) {
+                Expect(p[i] == Canary, "Elapse wrote a sound element outside the map");
+            } else {
+                Expect(IsSoundCommand(p[i]), "Elapse sent no sound command to a mapped index");
+            }
+        }
+    }
+
+    void CheckInvariants() {
+        const PluginState& s = s_;
+        Expect(s.IndicationMemory == s.AtcIndication, "IndicationMemory differs from AtcIndication");
+        Expect(s.AtcPowered == 1 || s.SignalAlarmActive == 0, "the alarm is on while the ATC is out of service");
+        Expect(s.AtcIndication >= 0 && s.AtcIndication <= 12 && s.AtcIndication != 3 && s.AtcIndication != 4,
+               "AtcIndication is not an indication code");
+        Expect(IsFlag(s.Initialized) && IsFlag(s.AtcPowered) && IsFlag(s.SignalAlarmActive) &&
+                   IsFlag(s.AtcBrakeAlarmOn) && IsFlag(s.SpeedCheckActive) && IsFlag(s.AtcSwitchHeld) &&
+                   IsFlag(s.PowerBuzzerActive) && IsFlag(s.WiperRunning) && IsFlag(s.DoorClosedLamp),
+               "a flag is not 0 or 1");
+        Expect(s.AtcBrakeDemand == cabatc::BrakeDemandNone || s.AtcBrakeDemand == cabatc::BrakeDemandService ||
+                   s.AtcBrakeDemand == cabatc::BrakeDemandEmergency,
+               "AtcBrakeDemand is not 0, 1 or 2");
+        Expect(s.DoorSequenceState == cabatc::DoorsOpen || s.DoorSequenceState == cabatc::DoorsClosing ||
+                   s.DoorSequenceState == cabatc::DoorsClosed || s.DoorSequenceState == cabatc::DoorsOpening,
+               "DoorSequenceState is not 0, 1, 3 or 4");
+        Expect(s.DoorCloseCount == 0 || s.DoorCloseCount == 2, "DoorCloseCount is not 0 or 2");
+        bool lamps = IsFlag(s.BrakeLamp) && IsFlag(s.BrakeLampArmed) && IsFlag(s.BcPressureLamp);
+        for (const uint8_t lamp : s.CarDoorLamp) {
+            lamps = lamps && IsFlag(lamp);
+        }
+        Expect(lamps, "a lamp is not 0 or 1");
+        Expect(s.WiperMode >= 0 && s.WiperMode <= 3 && (s.WiperRunning == 1) == (s.WiperMode != 0),
+               "the wiper mode and WiperRunning disagree");
+        Expect(IsFlag(s.WiperDirection), "WiperDirection is not 0 or 1");
+        Expect(!clockForward_ || (s.WiperPosition >= 0 && s.WiperPosition <= 400),
+               "WiperPosition left 0 to 400 with the clock running forward");
+        for (const int32_t command : SoundCommands(s)) {
+            Expect(IsSoundCommand(command), "a sound command field holds no sound command");
+        }
+        // 0 is the load-time value until the first write; a frame that ends a
+        // demand in its step 3 writes nothing.
+        brakeOutputWritten_ = brakeOutputWritten_ || s.BrakeOutput != 0;
+        Expect((!brakeOutputWritten_ && s.BrakeOutput == 0) || brakeOutputs_.count(s.BrakeOutput) == 1,
+               "BrakeOutput is no driver notch seen so far, MaxServiceNotch, EmergencyNotch or 0");
+    }
+
+    void Expect(bool holds, const char* what) const {
+        if (!holds) {
+            std::fprintf(stderr, "cabatc invariant violated after call %d: %s\n", calls_, what);
+            __builtin_trap();
+        }
+    }
+
+    PluginState s_{};
+    std::unique_ptr<int32_t[]> panel_;  // exactly as large as the host's, so that ASan sees overruns
+    std::unique_ptr<int32_t[]> sound_;
+    int calls_ = 0;
+    std::set<int32_t> brakeOutputs_;  // the notches that frames could see
+    bool brakeOutputWritten_ = false;
+    bool clockForward_ = true;  // every frame's Time at or after the one before, from the load-time 0
+    int32_t lastTime_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzRun run;
+    cabatc::fuzz::InputReader input(data, size);
+    while (const std::optional<Call> call = input.Next()) {
+        run.Perform(*call);
+    }
+    return 0;
+}

@@ -1,0 +1,89 @@
+// cabatc-fuzz-seeds OUTDIR LOG...: turns call logs (docs/call-log.md) into
+// seeds for the plug-in fuzzer (fuzz_input.h), one file per log, named after
+// it. The logs are read by the replay host's own reader, compiled in here.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+
+// The replay host's reader; its main is renamed out of the way.
+#define main CabatcReplayMain
+#include "replay/replay.cpp"
+#undef main
+
+namespace {
+
+using cabatc::fuzz::Op;
+
+Op OpOf(CallKind kind) {
+    switch (kind) {
+        case CallKind::Load: return Op::Load;
+        case CallKind::Dispose: return Op::Dispose;
+        case CallKind::GetPluginVersion: return Op::GetPluginVersion;
+        case CallKind::SetVehicleSpec: return Op::SetVehicleSpec;
+        case CallKind::Initialize: return Op::Initialize;
+        case CallKind::Elapse: return Op::Elapse;
+        case CallKind::SetPower: return Op::SetPower;
+        case CallKind::SetBrake: return Op::SetBrake;
+        case CallKind::SetReverser: return Op::SetReverser;
+        case CallKind::KeyDown: return Op::KeyDown;
+        case CallKind::KeyUp: return Op::KeyUp;
+        case CallKind::HornBlow: return Op::HornBlow;
+        case CallKind::DoorOpen: return Op::DoorOpen;
+        case CallKind::DoorClose: return Op::DoorClose;
+        case CallKind::SetSignal: return Op::SetSignal;
+        case CallKind::SetBeaconData: return Op::SetBeaconData;
+        case CallKind::Reload: return Op::Reload;
+    }
+    return Op::Reload;
+}
+
+bool Convert(const char* logPath, const std::string& seedPath) {
+    FILE* log = std::fopen(logPath, "rb");
+    if (log == nullptr) {
+        std::fprintf(stderr, "cabatc-fuzz-seeds: %s: cannot open the log\n", logPath);
+        return false;
+    }
+    std::vector<uint8_t> seed;
+    LogReader reader(logPath, log);
+    ::Call call{};
+    while (reader.Next(&call)) {
+        const int32_t* a = call.arguments;
+        const Op op = OpOf(call.syntax->kind);
+        // Initialize's seed is the calendar time in the library; any fixed one will do.
+        const int32_t second = op == Op::Initialize ? 1 : a[1];
+        cabatc::fuzz::AppendCall(seed, op, {a[0], second, a[2], a[3], a[4]});
+    }
+    std::fclose(log);
+    if (reader.Failed()) {
+        return false;  // the reader has said why
+    }
+    FILE* out = std::fopen(seedPath.c_str(), "wb");
+    const bool written = out != nullptr && std::fwrite(seed.data(), 1, seed.size(), out) == seed.size();
+    if (out == nullptr || std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "cabatc-fuzz-seeds: %s: cannot write the seed\n", seedPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cabatc-fuzz-seeds OUTDIR LOG...\n");
+        return 2;
+    }
+    const std::string outDir = argv[1];
+    int status = 0;
+    for (int i = 2; i < argc; ++i) {
+        std::string name = argv[i];
+        name = name.substr(name.find_last_of('/') + 1);
+        name = name.substr(0, name.find_last_of('.'));
+        if (!Convert(argv[i], outDir + "/" + name)) {
+            status = 2;
+        }
+    }
+    return status;
+}
