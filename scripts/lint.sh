@@ -44,7 +44,8 @@ cppcheck_options=(
     --template='{file}:{line}: {severity}: {message} [{id}]')
 filters=()
 for source in "${sources[@]}"; do
-    [ "$source" = "$root/src/host/exports.cpp" ] || filters+=("--file-filter=$source")
+    # cppcheck matches the filters against paths relative to the working folder.
+    [ "$source" = "$root/src/host/exports.cpp" ] || filters+=("--file-filter=${source#"$root"/}")
 done
 cppcheck "${cppcheck_options[@]}" --project="$commands" "${filters[@]}" || status=1
 # The exports, which the compile commands have only inside the unity file.

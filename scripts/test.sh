@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests, the same under
-# ASan and UBSan, and the checks of both Windows DLLs. Exits non-zero on any failure.
+# ASan and UBSan, and the checks of both Windows DLLs; then the static analysis
+# and a minute of fuzzing. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,5 +25,11 @@ for preset in native sanitize win32 win64; do
     echo "== test: $preset"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== lint: clang-tidy and cppcheck over src/ and tools/"
+bash scripts/lint.sh build/native
+
+echo "== fuzz: 60 seconds"
+bash scripts/fuzz.sh 60
 
 echo "== all tests passed"

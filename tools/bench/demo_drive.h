@@ -15,6 +15,15 @@ namespace cabatc::bench {
 inline constexpr int HostArraySize = 256;
 inline constexpr int32_t BrakeNotchCount = 8;
 
+// What the frames of a drive were doing, as the host saw it.
+struct FrameMix {
+    int64_t frames = 0;
+    int64_t standing = 0;
+    int64_t atcBraking = 0;     // the brake returned is not the driver's
+    int64_t wiperMoving = 0;    // panel 10 changed since the frame before
+    int64_t doorsSequence = 0;  // the car door lamps neither all on nor all off
+};
+
 class DemoDrive {
 public:
     explicit DemoDrive(const host::PluginApi& api) : api_(api) {}
@@ -40,6 +49,8 @@ public:
     }
 
     void Finish() const { api_.Dispose(); }
+
+    const FrameMix& Mix() const { return mix_; }
 
 private:
     enum class Phase { Dwell, Run, StopSignal };
@@ -235,6 +246,7 @@ private:
         vehicle.BcPressure = static_cast<float>(lastBrake_) * 40000.0F;
         const HandleCommand command = api_.Elapse(vehicle, panel_.data(), sound_.data());
         lastBrake_ = command.Brake;
+        Tally(command);
         // Train dynamics: km/h per second for each power or brake notch.
         const double dt = static_cast<double>(step) / 1000.0;
         double accel = 0.7 * command.Power - 0.1;
@@ -249,7 +261,22 @@ private:
         speed_ = static_cast<float>(next);
     }
 
+    void Tally(const HandleCommand& command) {
+        ++mix_.frames;
+        mix_.standing += speed_ <= 0.0F ? 1 : 0;
+        mix_.atcBraking += command.Brake != brake_ ? 1 : 0;
+        mix_.wiperMoving += panel_[10] != lastWiper_ ? 1 : 0;
+        lastWiper_ = panel_[10];
+        int lampsOn = 0;
+        for (int i = 21; i <= 28; ++i) {
+            lampsOn += panel_[static_cast<size_t>(i)];
+        }
+        mix_.doorsSequence += lampsOn != 0 && lampsOn != 8 ? 1 : 0;
+    }
+
     host::PluginApi api_;
+    FrameMix mix_;
+    int32_t lastWiper_ = 0;
     std::array<int32_t, HostArraySize> panel_{};
     std::array<int32_t, HostArraySize> sound_{};
     uint32_t seed_ = 0x2545F491U;

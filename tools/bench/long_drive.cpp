@@ -163,5 +163,11 @@ int main(int argc, char** argv) {
     drive.Finish();
     std::printf("%lld frames, %lld events, %ld allocations inside the plug-in\n", frames, events,
                 AllocationsInPlugin);
+    const cabatc::bench::FrameMix& mix = drive.Mix();
+    const auto share = [&mix](int64_t count) {
+        return 100.0 * static_cast<double>(count) / static_cast<double>(mix.frames > 0 ? mix.frames : 1);
+    };
+    std::printf("frames: %.1f%% standing, %.1f%% ATC braking, %.1f%% wiper moving, %.1f%% door lamps changing\n",
+                share(mix.standing), share(mix.atcBraking), share(mix.wiperMoving), share(mix.doorsSequence));
     return AllocationsInPlugin == 0 ? 0 : 1;
 }

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-// The replay host's reader; its main is renamed out of the way.
+// The replay host's reader, which has no header of its own; its main is
+// renamed out of the way.
 #define main CabatcReplayMain
-#include "replay/replay.cpp"
+#include "replay/replay.cpp"  // NOLINT(bugprone-suspicious-include)
 #undef main
 
 namespace {

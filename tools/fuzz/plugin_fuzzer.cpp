@@ -32,15 +32,15 @@ bool IsSoundCommand(int32_t value) {
 }
 // Which of the host's array elements a channel map names.
 template <size_t N>
-std::array<bool, HostArraySize> Mapped(const int (&channels)[N]) {
+constexpr std::array<bool, HostArraySize> Mapped(const int (&channels)[N]) {
     std::array<bool, HostArraySize> mapped{};
     for (const int index : channels) {
         mapped[static_cast<size_t>(index)] = true;
     }
     return mapped;
 }
-const std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelChannels);
-const std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundChannels);
+constexpr std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelChannels);
+constexpr std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundChannels);
 
 // The record's bytes: "changed nothing" must hold for NaN speeds too.
 using Snapshot = std::array<unsigned char, sizeof(PluginState)>;
@@ -57,7 +57,7 @@ std::array<int32_t, 16> SoundCommands(const PluginState& s) {
                                      s.PowerBuzzerSound,     s.PowerBuzzerEndSound,
                                      s.DoorClosedChimeSound};
     for (int k = 0; k < cabatc::AnnouncementCount; ++k) {
-        commands[static_cast<size_t>(7 + k)] = s.AnnouncementSound[k];
+        commands[7 + static_cast<size_t>(k)] = s.AnnouncementSound[k];
     }
     return commands;
 }

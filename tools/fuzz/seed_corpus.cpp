@@ -2,14 +2,16 @@
 // seeds for the plug-in fuzzer (fuzz_input.h), one file per log, named after
 // it. The logs are read by the replay host's own reader, compiled in here.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
 
-// The replay host's reader; its main is renamed out of the way.
+// The replay host's reader, which has no header of its own; its main is
+// renamed out of the way.
 #define main CabatcReplayMain
-#include "replay/replay.cpp"
+#include "replay/replay.cpp"  // NOLINT(bugprone-suspicious-include)
 #undef main
 
 namespace {
@@ -75,13 +77,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cabatc-fuzz-seeds OUTDIR LOG...\n");
         return 2;
     }
-    const std::string outDir = argv[1];
+    const std::filesystem::path outDir = argv[1];
     int status = 0;
     for (int i = 2; i < argc; ++i) {
-        std::string name = argv[i];
-        name = name.substr(name.find_last_of('/') + 1);
-        name = name.substr(0, name.find_last_of('.'));
-        if (!Convert(argv[i], outDir + "/" + name)) {
+        if (!Convert(argv[i], (outDir / std::filesystem::path(argv[i]).stem()).string())) {
             status = 2;
         }
     }
