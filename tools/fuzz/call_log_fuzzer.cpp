@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-// The replay host's reader, which has no header of its own; its main is
-// renamed out of the way.
-#define main CabatcReplayMain
-#include "replay/replay.cpp"  // NOLINT(bugprone-suspicious-include)
-#undef main
+#include "replay/call_log.h"
 
 namespace {
+
+using cabatc::replay::Call;
+using cabatc::replay::LogReader;
 
 void Expect(bool holds, const char* what, const char* message) {
     if (!holds) {
@@ -42,21 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(text, data, size);
     FILE* log = fmemopen(text, size, "rb");
 
-    // What the reader prints goes to stderr; catch it.
+    // What the reader would print to stderr, caught.
     char* printed = nullptr;
     size_t printedLength = 0;
     FILE* capture = open_memstream(&printed, &printedLength);
-    FILE* realStderr = stderr;
-    stderr = capture;
-    LogReader reader("fuzz.log", log);
+    LogReader reader("fuzz.log", log, capture);
     Call call{};
     while (reader.Next(&call)) {
-        if (call.syntax == nullptr) {
-            stderr = realStderr;
-            Expect(false, "a call without syntax was taken", "");
-        }
+        Expect(call.syntax != nullptr, "a call without syntax was taken", "");
     }
-    stderr = realStderr;
     std::fclose(capture);
     std::fclose(log);
 

@@ -11,41 +11,25 @@
 #include <optional>
 #include <vector>
 
+#include "replay/call_log.h"
+
 namespace cabatc::fuzz {
 
-enum class Op : uint8_t {
-    Load,
-    Dispose,
-    GetPluginVersion,
-    SetVehicleSpec,  // BrakeNotchCount and the four other fields
-    Initialize,      // start code, seed
-    Elapse,          // Speed bits, Time, BcPressure bits, arrays (bit 0 null panel, bit 1 null sound)
-    SetPower,
-    SetBrake,
-    SetReverser,
-    KeyDown,
-    KeyUp,
-    HornBlow,
-    DoorOpen,
-    DoorClose,
-    SetSignal,
-    SetBeaconData,  // Type, Signal, Distance, Optional
-    Reload,         // the library unloaded and loaded again: a fresh state record
-    Count
-};
+// The calls are those of the call logs, so that a log converts call for call.
+using Op = replay::CallKind;
+using replay::NullPanel;
+using replay::NullSound;
 
-inline constexpr int32_t NullPanel = 1;
-inline constexpr int32_t NullSound = 2;
 inline constexpr int MaxWords = 5;
 
 constexpr int WordCount(Op op) {
     switch (op) {
         case Op::SetVehicleSpec:
-            return 5;
+            return 5;  // BrakeNotchCount and the four other fields
         case Op::Initialize:
-            return 2;
-        case Op::Elapse:
-        case Op::SetBeaconData:
+            return 2;  // start code, seed
+        case Op::Elapse:  // Speed bits, Time, BcPressure bits, the null arrays
+        case Op::SetBeaconData:  // Type, Signal, Distance, Optional
             return 4;
         case Op::SetPower:
         case Op::SetBrake:
@@ -74,7 +58,7 @@ public:
         if (at_ >= size_) {
             return std::nullopt;
         }
-        Call call{static_cast<Op>(data_[at_++] % static_cast<uint8_t>(Op::Count)), {0, 0, 0, 0, 0}};
+        Call call{static_cast<Op>(data_[at_++] % replay::CallKindCount), {0, 0, 0, 0, 0}};
         const int count = WordCount(call.op);
         if (size_ - at_ < static_cast<size_t>(count) * 4) {
             return std::nullopt;

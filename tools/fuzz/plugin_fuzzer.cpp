@@ -127,7 +127,6 @@ public:
                 cabatc::SetBeaconData(s_, cabatc::BeaconData{w[0], w[1], w[2], w[3]});
                 break;
             case Op::Reload:
-            case Op::Count:
                 FreshLibrary();
                 break;
         }

@@ -1,45 +1,17 @@
 // cabatc-fuzz-seeds OUTDIR LOG...: turns call logs (docs/call-log.md) into
 // seeds for the plug-in fuzzer (fuzz_input.h), one file per log, named after
-// it. The logs are read by the replay host's own reader, compiled in here.
+// it. The logs are read by the replay host's own reader.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fuzz_input.h"
-
-// The replay host's reader, which has no header of its own; its main is
-// renamed out of the way.
-#define main CabatcReplayMain
-#include "replay/replay.cpp"  // NOLINT(bugprone-suspicious-include)
-#undef main
+#include "replay/call_log.h"
 
 namespace {
 
 using cabatc::fuzz::Op;
-
-Op OpOf(CallKind kind) {
-    switch (kind) {
-        case CallKind::Load: return Op::Load;
-        case CallKind::Dispose: return Op::Dispose;
-        case CallKind::GetPluginVersion: return Op::GetPluginVersion;
-        case CallKind::SetVehicleSpec: return Op::SetVehicleSpec;
-        case CallKind::Initialize: return Op::Initialize;
-        case CallKind::Elapse: return Op::Elapse;
-        case CallKind::SetPower: return Op::SetPower;
-        case CallKind::SetBrake: return Op::SetBrake;
-        case CallKind::SetReverser: return Op::SetReverser;
-        case CallKind::KeyDown: return Op::KeyDown;
-        case CallKind::KeyUp: return Op::KeyUp;
-        case CallKind::HornBlow: return Op::HornBlow;
-        case CallKind::DoorOpen: return Op::DoorOpen;
-        case CallKind::DoorClose: return Op::DoorClose;
-        case CallKind::SetSignal: return Op::SetSignal;
-        case CallKind::SetBeaconData: return Op::SetBeaconData;
-        case CallKind::Reload: return Op::Reload;
-    }
-    return Op::Reload;
-}
 
 bool Convert(const char* logPath, const std::string& seedPath) {
     FILE* log = std::fopen(logPath, "rb");
@@ -48,11 +20,11 @@ bool Convert(const char* logPath, const std::string& seedPath) {
         return false;
     }
     std::vector<uint8_t> seed;
-    LogReader reader(logPath, log);
-    ::Call call{};
+    cabatc::replay::LogReader reader(logPath, log);
+    cabatc::replay::Call call{};
     while (reader.Next(&call)) {
         const int32_t* a = call.arguments;
-        const Op op = OpOf(call.syntax->kind);
+        const Op op = call.syntax->kind;
         // Initialize's seed is the calendar time in the library; any fixed one will do.
         const int32_t second = op == Op::Initialize ? 1 : a[1];
         cabatc::fuzz::AppendCall(seed, op, {a[0], second, a[2], a[3], a[4]});

@@ -26,17 +26,17 @@ __declspec(dllimport) FILE* __cdecl __iob_func(void);
 
 __declspec(dllimport) FILE* __cdecl fopen(const char* path, const char* mode);
 __declspec(dllimport) int __cdecl fclose(FILE* stream);
-__declspec(dllimport) char* __cdecl fgets(char* buffer, int size, FILE* stream);
+__declspec(dllimport) int __cdecl fgetc(FILE* stream);
 __declspec(dllimport) int __cdecl fputs(const char* text, FILE* stream);
 __declspec(dllimport) int __cdecl fprintf(FILE* stream, const char* format, ...);
 __declspec(dllimport) int __cdecl vfprintf(FILE* stream, const char* format, va_list args);
 __declspec(dllimport) int __cdecl fflush(FILE* stream);
 __declspec(dllimport) int __cdecl ferror(FILE* stream);
-__declspec(dllimport) int __cdecl feof(FILE* stream);
 __declspec(dllimport) int __cdecl remove(const char* path);
 __declspec(dllimport) int __cdecl rename(const char* from, const char* to);
 __declspec(dllimport) int __cdecl _fileno(FILE* stream);
 __declspec(dllimport) int __cdecl _setmode(int fd, int mode);
 #define _O_BINARY 0x8000
+#define EOF (-1)
 
 }  // extern "C"
