@@ -11,7 +11,9 @@ build=${1:-build/native}
 
 # (Re)configure so that the build's compile commands are there and current.
 cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-commands=$build/compile_commands.json
+# Relative to the tree: cppcheck matches its file filters against the
+# project's paths only in that form.
+commands=$(realpath -m --relative-to="$root" "$build")/compile_commands.json
 
 # Every source of src/ and tools/ that the native build compiles. The library
 # compiles its sources as one generated unity file; src/host/exports.cpp is
@@ -44,7 +46,6 @@ cppcheck_options=(
     --template='{file}:{line}: {severity}: {message} [{id}]')
 filters=()
 for source in "${sources[@]}"; do
-    # cppcheck matches the filters against paths relative to the working folder.
     [ "$source" = "$root/src/host/exports.cpp" ] || filters+=("--file-filter=${source#"$root"/}")
 done
 cppcheck "${cppcheck_options[@]}" --project="$commands" "${filters[@]}" || status=1
