@@ -503,8 +503,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "beacon.signal: no signal is named 'S9'"},
         BadCase{"acceleration", "[train]\npower_notches = 3\nacceleration = [1.0, 2.0]\n", "3:16",
                 "train.acceleration: needs one value per power notch (3), found 2"},
-        BadCase{"step", "[run]\nstep = 0\n", "2:8", "run.step: 0 is out of range (1 to 1000)"}),
+        BadCase{"step", "[run]\nstep = 0\n", "2:8", "run.step: 0 is out of range (1 to 1000)"},
+        // Text other than ASCII only in strings and comments; columns count characters.
+        BadCase{"nonasciikey", "[run]\nuntil = 5  # 終点\nété = 1\n", "3:1",
+                "syntax error: non-ASCII character U+00E9 outside a string or comment"},
+        BadCase{"nonasciivalue", "[[station]]\nname = \"東京\"\nat = ぁ\n", "3:6",
+                "syntax error: non-ASCII character U+3041 outside a string or comment"},
+        BadCase{"nonasciiafterstring", "[[action]]\nnote = \"東京\"é\n", "2:12",
+                "syntax error: non-ASCII character U+00E9 outside a string or comment"},
+        BadCase{"nonasciiafternumber", "[[station]]\nat = 5\"é\"\n", "2:8",
+                "syntax error: non-ASCII character U+00E9 in a value that begins with a digit or sign"},
+        BadCase{"nonasciicontinued", "[[action]]\nnote = \"\"\"東京 \\\n  ぁ\"\"\"\n", "3:3",
+                "syntax error: non-ASCII character U+3041 first after a line-ending backslash"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Station names, notes and comments in Japanese or with accents, in every kind
+// of string: the example with its names changed.
+TEST(DriveScenario, NonAsciiTextInStringsAndCommentsRuns) {
+    std::string text = ReadText(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml");
+    for (size_t at = text.find("Mill Lane"); at != std::string::npos; at = text.find("Mill Lane")) {
+        text.replace(at, 9, "東京");
+    }
+    text += "# 終点: Gare de l'Est, é\n"
+            "[[signal]]\nname = 'Signalé 1'\nat = 2000\naspect = 0\n"
+            "[[signal]]\nname = '''信号 2'''\nat = 2100\naspect = 0\n"
+            "[[action]]\ntime = 99\nnote = \"\"\"à \\u3042 \\\n    \\u3041 ぁ \"東京\" \"\"\"\"\n";
+    const DriveRun run = DriveText(text, "nonascii");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(run.Find("^doors open at 東京 "));
+    EXPECT_TRUE(run.Find("^-- braking for 東京$"));
+    EXPECT_TRUE(run.Find("^-- à あ ぁ ぁ \"東京\" \"$"));
+}
 
 TEST(DriveCommandLine, BadOptionsAndMissingFilesExitWithTwo) {
     const fs::path demo = fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml";

@@ -31,37 +31,9 @@ bool IsRefusal(const std::string& message) {
     return message.size() > at + 1 && message[at] == ' ';
 }
 
-// toml++ 3.3.0 (Debian 12's) reaches __builtin_unreachable when it asks
-// whether a character in one of these blocks is whitespace (upstream issue
-// 295, fixed after that release): undefined behaviour inside the library, not
-// in the reader. Inputs that hold one are left out, so that the fuzzer keeps
-// looking at the reader itself.
-bool HitsTomlWhitespaceFault(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        uint32_t c = 0;
-        if ((data[i] & 0xE0U) == 0xC0U && i + 1 < size) {
-            c = ((data[i] & 0x1FU) << 6U) | (data[i + 1] & 0x3FU);
-        } else if ((data[i] & 0xF0U) == 0xE0U && i + 2 < size) {
-            c = ((data[i] & 0x0FU) << 12U) | ((data[i + 1] & 0x3FU) << 6U) | (data[i + 2] & 0x3FU);
-        }
-        // The library's own test, up to the switch that has no case for these.
-        if (c < 0xA0 || c > 0xFEFF || c == 0xA0 || c == 0x3000 || c == 0xFEFF) {
-            continue;
-        }
-        const uint64_t block = (c - 0xA0U) / 0x3FAU;
-        if (((1ULL << block) & 0x7FFFFFFFFFFFF75EULL) == 0 && block != 5 && block != 7) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (HitsTomlWhitespaceFault(data, size)) {
-        return 0;
-    }
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         (void)cabatc::drive::ParseScenario(text, "fuzz.toml");
