@@ -3,15 +3,26 @@
 // out filled with a canary so that stray writes show.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
+#include "core/channels.h"
 #include "host/plugin_entry.h"
 
 namespace cabatc::test {
 
 inline constexpr int32_t Canary = 0x7CA7A7C7;
 inline constexpr int HostArraySize = 256;
+
+// Whether a frame writes this index of the host's array.
+inline bool IsPanelChannel(int index) {
+    return std::find(std::begin(PanelChannels), std::end(PanelChannels), index) != std::end(PanelChannels);
+}
+inline bool IsSoundChannel(int index) {
+    return std::find(std::begin(SoundChannels), std::end(SoundChannels), index) != std::end(SoundChannels);
+}
 
 struct Harness {
     PluginState s;  // load-time values

@@ -8,21 +8,10 @@
 
 #include "common/plugin_api.h"
 #include "core/channels.h"
+#include "harness.h"
 
 namespace cabatc::test {
 namespace {
-
-constexpr int Canary = 0x7CA7A7C7;
-constexpr int HostArraySize = 256;
-
-bool InMap(const int* begin, const int* end, int index) {
-    for (const int* it = begin; it != end; ++it) {
-        if (*it == index) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Every test opens the library afresh, so its state starts from the
 // load-time values; the fixture's destructor unloads it again.
@@ -54,12 +43,8 @@ protected:
     void ExpectOnlyMappedIndexesWritten() const {
         for (int i = 0; i < HostArraySize; ++i) {
             const auto at = static_cast<size_t>(i);
-            EXPECT_EQ(panel[at] != Canary,
-                      InMap(std::begin(PanelChannels), std::end(PanelChannels), i))
-                << "panel " << i;
-            EXPECT_EQ(sound[at] != Canary,
-                      InMap(std::begin(SoundChannels), std::end(SoundChannels), i))
-                << "sound " << i;
+            EXPECT_EQ(panel[at] != Canary, IsPanelChannel(i)) << "panel " << i;
+            EXPECT_EQ(sound[at] != Canary, IsSoundChannel(i)) << "sound " << i;
         }
     }
 

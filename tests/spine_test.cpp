@@ -32,21 +32,6 @@ std::string TestName(std::string text) {
     return text;
 }
 
-bool InMap(const int* begin, const int* end, int index) {
-    for (const int* it = begin; it != end; ++it) {
-        if (*it == index) {
-            return true;
-        }
-    }
-    return false;
-}
-bool IsPanelChannel(int index) {
-    return InMap(std::begin(PanelChannels), std::end(PanelChannels), index);
-}
-bool IsSoundChannel(int index) {
-    return InMap(std::begin(SoundChannels), std::end(SoundChannels), index);
-}
-
 // A run that has moved most of the record away from its load-time values and
 // leaves sound commands pending, so that any reset or stray write shows.
 Harness BusyRun() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "common/plugin_api.h"
+#include "core/channels.h"
+#include "core/plugin_state.h"
 
 namespace cabatc::bench {
 
@@ -265,13 +267,13 @@ private:
         ++mix_.frames;
         mix_.standing += speed_ <= 0.0F ? 1 : 0;
         mix_.atcBraking += command.Brake != brake_ ? 1 : 0;
-        mix_.wiperMoving += panel_[10] != lastWiper_ ? 1 : 0;
-        lastWiper_ = panel_[10];
+        mix_.wiperMoving += panel_[PanelWiperPosition] != lastWiper_ ? 1 : 0;
+        lastWiper_ = panel_[PanelWiperPosition];
         int lampsOn = 0;
-        for (int i = 21; i <= 28; ++i) {
-            lampsOn += panel_[static_cast<size_t>(i)];
+        for (int car = 0; car < CarCount; ++car) {
+            lampsOn += panel_[static_cast<size_t>(PanelCarDoorLamp0) + static_cast<size_t>(car)];
         }
-        mix_.doorsSequence += lampsOn != 0 && lampsOn != 8 ? 1 : 0;
+        mix_.doorsSequence += lampsOn != 0 && lampsOn != CarCount ? 1 : 0;
     }
 
     host::PluginApi api_;

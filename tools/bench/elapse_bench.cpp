@@ -49,17 +49,14 @@ public:
     }
     HandleCommand Frame(float speed, float bcPressure = 0.0F) {
         time_ += FrameMs;
+        return FrameAtSameTime(speed, bcPressure);
+    }
+    // Frames at a frozen clock: whatever runs against a deadline keeps running.
+    HandleCommand FrameAtSameTime(float speed, float bcPressure = 0.0F) {
         VehicleState vehicle{};
         vehicle.Speed = speed;
         vehicle.Time = time_;
         vehicle.BcPressure = bcPressure;
-        return api_->Elapse(vehicle, panel_.data(), sound_.data());
-    }
-    // Frames at a frozen clock: whatever runs against a deadline keeps running.
-    HandleCommand FrameAtSameTime(float speed) {
-        VehicleState vehicle{};
-        vehicle.Speed = speed;
-        vehicle.Time = time_;
         return api_->Elapse(vehicle, panel_.data(), sound_.data());
     }
     void Settle(float speed, int frames) {

@@ -427,19 +427,28 @@ private:
         }
     }
 
+    int DoorLampsLit() const {
+        int lit = 0;
+        for (int car = 0; car < CarCount; ++car) {
+            lit += panel_[static_cast<size_t>(PanelCarDoorLamp0) + static_cast<size_t>(car)] != 0 ? 1 : 0;
+        }
+        return lit;
+    }
+
     void DoorLamps() {
         std::string on;
         std::string off;
-        int lit = 0;
         for (int car = 0; car < CarCount; ++car) {
             const auto index = static_cast<size_t>(PanelCarDoorLamp0) + static_cast<size_t>(car);
-            lit += panel_[index] != 0 ? 1 : 0;
             if (panel_[index] != shownPanel_[index]) {
                 std::string& list = panel_[index] != 0 ? on : off;
                 list += (list.empty() ? "" : ", ") + std::to_string(car + 1);
             }
         }
-        const std::string count = " (" + std::to_string(lit) + " of 8 lit)";
+        if (on.empty() && off.empty()) {
+            return;
+        }
+        const std::string count = " (" + std::to_string(DoorLampsLit()) + " of 8 lit)";
         if (!on.empty()) {
             Note("car door lamps on: car " + on + count);
         }
@@ -517,11 +526,7 @@ private:
         sample.buzzer = looping_[SoundIndexPowerBuzzer];
         sample.doorClosedLamp = panel_[PanelDoorClosedLamp] != 0;
         sample.brakeLamp = panel_[PanelBrakeLamp] != 0;
-        int lit = 0;
-        for (int car = 0; car < CarCount; ++car) {
-            lit += panel_[static_cast<size_t>(PanelCarDoorLamp0) + static_cast<size_t>(car)] != 0 ? 1 : 0;
-        }
-        sample.doorLampsLit = static_cast<uint8_t>(lit);
+        sample.doorLampsLit = static_cast<uint8_t>(DoorLampsLit());
         sample.wiper = static_cast<int16_t>(panel_[PanelWiperPosition]);
         for (int k = 0; k < AnnouncementCount; ++k) {
             sample.announcement |= sound_[static_cast<size_t>(SoundIndexAnnouncement0) + static_cast<size_t>(k)] == SoundPlayOnce;
