@@ -23,8 +23,13 @@ CABATC_EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec spec) {
     cabatc::SetVehicleSpec(State, spec);
 }
 CABATC_EXPORT void CABATC_CALL Initialize(int startCode) {
-    // Whole seconds since the epoch, taken as unsigned 32-bit.
+    // Whole seconds since the epoch, taken as unsigned 32-bit. On Windows the
+    // 64-bit clock: the 32-bit one that 32-bit builds would get ends in 2038.
+#ifdef _WIN32
+    const auto seed = static_cast<uint32_t>(_time64(nullptr));
+#else
     const auto seed = static_cast<uint32_t>(std::time(nullptr));
+#endif
     cabatc::Initialize(State, startCode, seed);
 }
 // Runs every frame: the whole frame is inlined into this one function.
