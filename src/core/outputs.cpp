@@ -40,7 +40,9 @@ static_assert(SoundIndexAtcBrakeAlarm == SoundIndexSignalAlarm + 3 &&
               SoundIndexPowerBuzzerEnd == SoundIndexPowerBuzzer + 1 &&
               SoundIndexAnnouncement0 == SoundIndexDoorClosedChime + 1);
 
-// Copies `count` commands from the field `first` on, as bytes of the record.
+// Copies `count` commands from the field `first` on. The run spans several
+// fields, so it is read through the bytes of the whole record, not past the
+// end of `first` itself.
 void CopyCommands(const PluginState& s, const int32_t& first, size_t count, int32_t* __restrict to) {
     const auto* record = reinterpret_cast<const unsigned char*>(&s);
     const auto offset = reinterpret_cast<const unsigned char*>(&first) - record;
