@@ -9,14 +9,14 @@ namespace {
 void StartBrakeAlarm(PluginState& s) {
     if (s.AtcBrakeAlarmOn == 0) {
         s.AtcBrakeAlarmOn = 1;
-        s.AtcBrakeAlarmSound = SoundLoop;
+        s.SoundCommand[AtcBrakeAlarmSound] = SoundLoop;
     }
 }
 
 void ReleaseDemand(PluginState& s) {
     s.AtcBrakeDemand = BrakeDemandNone;
     s.AtcBrakeAlarmOn = 0;
-    s.AtcBrakeAlarmSound = SoundStop;
+    s.SoundCommand[AtcBrakeAlarmSound] = SoundStop;
 }
 
 }  // namespace

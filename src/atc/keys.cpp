@@ -17,7 +17,7 @@ void ConfirmKeyPressed(PluginState& s) {
         s.AtcBrakeDemand = BrakeDemandNone;
         s.AtcIndication = Indication25;
         s.IndicationMemory = Indication25;
-        s.AtcSpeedLimit = 25;
+        s.AtcSpeedLimit = LimitOfCode(Indication25);
     }
     // Acknowledgement.
     if (AtStandstill(s.Speed)) {
@@ -25,7 +25,7 @@ void ConfirmKeyPressed(PluginState& s) {
     }
     // Release to the unrestricted code.
     if (s.SignalAspect > StopAspect && AtStandstill(s.Speed)) {
-        s.PreviousSignalAspect = 4;
+        s.PreviousSignalAspect = ClearAspect;
         s.AtcBrakeDemand = BrakeDemandNone;
         ShowSpeedCode(s, IndicationNoRestriction, UnrestrictedLimit);
     }
@@ -55,12 +55,12 @@ void AtcSwitchKeyReleased(PluginState& s) { s.AtcSwitchHeld = 0; }
 
 void PowerBuzzerUpdate(PluginState& s, int32_t notch) {
     if (s.AtcPowered == 0 && s.PowerBuzzerActive == 0 && notch > BuzzerFreeNotch) {
-        s.PowerBuzzerSound = SoundLoop;
+        s.SoundCommand[PowerBuzzerSound] = SoundLoop;
         s.PowerBuzzerActive = 1;
     }
     if (s.AtcPowered == 0 && s.PowerBuzzerActive == 1 && notch <= BuzzerFreeNotch) {
-        s.PowerBuzzerSound = SoundStop;
-        s.PowerBuzzerEndSound = SoundPlayOnce;
+        s.SoundCommand[PowerBuzzerSound] = SoundStop;
+        s.SoundCommand[PowerBuzzerEndSound] = SoundPlayOnce;
         s.PowerBuzzerActive = 0;
     }
 }

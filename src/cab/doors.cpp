@@ -24,7 +24,7 @@ void DoorClose(PluginState& s) {
     // whether an announcement plays.
     const int32_t k = AnnouncementChoice(DrawRandom(s));
     if (s.DoorCloseCount == 1) {
-        s.AnnouncementSound[k] = SoundPlayOnce;
+        s.SoundCommand[AnnouncementSound + k] = SoundPlayOnce;
     }
     s.DoorCloseCount = 2;
     if (s.DoorSequenceState == DoorsOpen) {
@@ -41,7 +41,7 @@ void DoorSequenceStep(PluginState& s) {
     }
     if (s.LampOffDeadline <= s.Time && s.DoorSequenceState == DoorsClosing) {
         s.DoorSequenceState = DoorsJustClosed;
-        s.DoorClosedChimeSound = SoundPlayOnce;
+        s.SoundCommand[DoorClosedChimeSound] = SoundPlayOnce;
     }
     // The frame that ends a sequence leaves every lamp in its final state,
     // also when the deadline sum has wrapped and a lamp's moment with it.

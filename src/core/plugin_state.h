@@ -3,22 +3,18 @@
 
 #include <cstdint>
 
+#include "plugin_contract.h"
+
 namespace cabatc {
 
-// Sound commands, written as int32 to a sound index.
-inline constexpr int32_t SoundStop = -10000;
-inline constexpr int32_t SoundLoop = 0;
-inline constexpr int32_t SoundPlayOnce = 1;
-inline constexpr int32_t SoundContinue = 2;
-
-inline constexpr int CarCount = 8;
-inline constexpr int AnnouncementCount = 9;
-
-// Default member initializers are the load-time values, so `PluginState{}`
-// is a freshly loaded library and the static instance needs no start-up code.
-// Fields that go to neighbouring panel indexes, and the two outputs that lead
-// the returned handle command, stand side by side: the frame's output then
-// moves them in pairs.
+// Every field keeps the name and meaning that the step lists of its
+// subsystem give it, grouped by subsystem. The sound commands are the one
+// exception to that grouping: they stand as one array in sound-map order,
+// element SignalAlarmSound for the field of that name, AnnouncementSound + k
+// for announcement k, so that the frame's output sends and resets them by
+// the map. Default member initializers are the load-time values, so
+// `PluginState{}` is a freshly loaded library and the static instance needs
+// no start-up code.
 struct PluginState {
     // Host boundary
     int32_t MaxServiceNotch = 0;
@@ -29,20 +25,20 @@ struct PluginState {
     int32_t PowerNotch = 0;
     int32_t BrakeNotch = 0;
     int32_t ReverserPosition = 0;
-    int32_t BrakeOutput = 0;  // the brake intervention's, ahead of PowerOutput as in HandleCommand
     int32_t PowerOutput = 0;
     uint32_t RandomState = 1;  // the generator's state before the first seeding
 
     // Speed codes and signal alarm
-    int32_t AtcIndication = 12;
-    int32_t IndicationMemory = 12;
-    int32_t AtcSpeedLimit = 0;
-    int32_t SignalAspect = 4;
-    int32_t PreviousSignalAspect = 4;
-    int32_t SignalAlarmActive = 0;  // panel 16, then AtcPowered on 17
     int32_t AtcPowered = 0;
+    int32_t AtcIndication = IndicationOutOfService;
+    int32_t IndicationMemory = IndicationOutOfService;
+    int32_t AtcSpeedLimit = 0;
+    int32_t SignalAspect = ClearAspect;
+    int32_t PreviousSignalAspect = ClearAspect;
+    int32_t SignalAlarmActive = 0;
 
     // Brake intervention and speed check
+    int32_t BrakeOutput = 0;
     int32_t AtcBrakeDemand = 0;
     int32_t AtcBrakeAlarmOn = 0;
     int32_t SpeedCheckActive = 0;
@@ -56,36 +52,39 @@ struct PluginState {
     int32_t WiperMode = 0;
     int32_t WiperRunning = 0;
     int32_t WiperDirection = 0;
+    int32_t WiperPosition = 0;
     int32_t WiperSweepStart = 0;
     int32_t WiperNextSweep = 0;
-    int32_t WiperPosition = 0;  // panel 10, then DoorClosedLamp on 11
 
-    // Doors
-    int32_t DoorClosedLamp = 0;
+    // Doors. The car door lamps hold 0 or 1 as 32-bit values, the width
+    // that the panel takes them in.
     int32_t DoorSequenceState = 3;
     int32_t DoorCloseCount = 0;
     int32_t LampOnDeadline = 0;
     int32_t LampOffDeadline = 0;
-    uint8_t CarDoorLamp[CarCount] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t CarDoorLamp[CarCount] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int32_t DoorClosedLamp = 0;
 
     // Brake lamps
     uint8_t BrakeLamp = 0;
     uint8_t BrakeLampArmed = 0;
-    uint8_t BcPressureLamp = 0;
     int32_t BrakeLampSwitchTime = 0;
+    uint8_t BcPressureLamp = 0;
 
-    // The sixteen sound commands stand together, in sound-map order, so that
-    // the end of every frame can reset them as one block.
-    int32_t SignalAlarmSound = SoundLoop;
-    int32_t AlarmResetSound = SoundLoop;
-    int32_t IndicationChimeSound = SoundStop;
-    int32_t AtcBrakeAlarmSound = SoundStop;
-    int32_t PowerBuzzerSound = SoundLoop;
-    int32_t PowerBuzzerEndSound = SoundLoop;
-    int32_t DoorClosedChimeSound = SoundLoop;
-    int32_t AnnouncementSound[AnnouncementCount] = {SoundStop, SoundStop, SoundStop,
-                                                    SoundStop, SoundStop, SoundStop,
-                                                    SoundStop, SoundStop, SoundStop};
+    // The sixteen sound commands. The stop-signal alarm, the alarm reset, the
+    // power buzzer, its end sound and the door-closed chime load as 0, the
+    // value of SoundLoop.
+    int32_t SoundCommand[SoundOutputCount] = {
+        SoundLoop,                                     // SignalAlarmSound
+        SoundLoop,                                     // AlarmResetSound
+        SoundStop,                                     // IndicationChimeSound
+        SoundStop,                                     // AtcBrakeAlarmSound
+        SoundLoop,                                     // PowerBuzzerSound
+        SoundLoop,                                     // PowerBuzzerEndSound
+        SoundLoop,                                     // DoorClosedChimeSound
+        SoundStop, SoundStop, SoundStop, SoundStop, SoundStop,
+        SoundStop, SoundStop, SoundStop, SoundStop,    // AnnouncementSound + 0 to 8
+    };
 
     // Field by field, so that tests and tools can tell whether a call left the state alone.
     friend bool operator==(const PluginState&, const PluginState&) = default;

@@ -32,9 +32,8 @@ CABATC_EXPORT void CABATC_CALL Initialize(int startCode) {
 #endif
     cabatc::Initialize(State, startCode, seed);
 }
-// Runs every frame: the whole frame is inlined into this one function.
-[[gnu::flatten]] CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle,
-                                                                       int* panel, int* sound) {
+CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle, int* panel,
+                                                      int* sound) {
     return cabatc::Elapse(State, vehicle, panel, sound);
 }
 CABATC_EXPORT void CABATC_CALL SetPower(int notch) { cabatc::SetPower(State, notch); }

@@ -3,16 +3,12 @@
 // records by value.
 #pragma once
 
-#include "host/host_records.h"
-
-#if defined(_WIN32) && !defined(_WIN64)
-#define CABATC_CALL __stdcall
-#else
-#define CABATC_CALL
-#endif
+#include "host_records.h"
 
 #ifdef _WIN32
-#define CABATC_EXPORT  // the export list is the .def file
+// The export list is the .def file, which link-time optimisation does not
+// read: without `used` it would drop the entry points as unreferenced.
+#define CABATC_EXPORT __attribute__((used))
 #else
 #define CABATC_EXPORT __attribute__((visibility("default")))
 #endif

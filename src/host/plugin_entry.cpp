@@ -92,15 +92,15 @@ void HornBlow(PluginState& /*s*/, int32_t /*horn*/) {}
 // Beacon types are compared unsigned, so negative ones match no handler.
 void SetBeaconData(PluginState& s, const BeaconData& beacon) {
     switch (static_cast<uint32_t>(beacon.Type)) {
-        case 0:
-        case 1:
-        case 2:
+        case CodeBeacon0:
+        case CodeBeacon1:
+        case CodeBeacon2:
             CodeBeacon(s, beacon.Type, beacon.Signal);
             break;
-        case 5:
+        case SpeedCheckBeaconType:
             SpeedCheckBeacon(s, beacon.Optional);
             break;
-        case 6:
+        case SignalBeaconType:
             SignalBeacon(s, beacon.Signal);
             break;
         default:

@@ -7,17 +7,9 @@
 #include "atc/speed_code.h"
 #include "cab/doors.h"
 #include "core/plugin_state.h"
-#include "host/host_records.h"
+#include "host_records.h"
 
 namespace cabatc {
-
-inline constexpr int32_t PluginInterfaceVersion = 0x00020000;
-
-// Key indexes of the plug-in keys.
-inline constexpr uint32_t AtcConfirmKey = 0;
-inline constexpr uint32_t WiperUpKey = 7;
-inline constexpr uint32_t WiperDownKey = 8;
-inline constexpr uint32_t AtcSwitchKey = 11;
 
 void Load(PluginState& s);
 void Dispose(PluginState& s);

@@ -4,7 +4,7 @@
 // Windows test hosts can use it as it stands.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_records.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,31 +12,25 @@
 #include <dlfcn.h>
 #endif
 
-#if defined(_WIN32) && !defined(_WIN64)
-#define CABATC_HOST_CALL __stdcall
-#else
-#define CABATC_HOST_CALL
-#endif
-
 namespace cabatc::host {
 
 struct PluginApi {
-    void(CABATC_HOST_CALL* Load)();
-    void(CABATC_HOST_CALL* Dispose)();
-    int(CABATC_HOST_CALL* GetPluginVersion)();
-    void(CABATC_HOST_CALL* SetVehicleSpec)(VehicleSpec);
-    void(CABATC_HOST_CALL* Initialize)(int);
-    HandleCommand(CABATC_HOST_CALL* Elapse)(VehicleState, int*, int*);
-    void(CABATC_HOST_CALL* SetPower)(int);
-    void(CABATC_HOST_CALL* SetBrake)(int);
-    void(CABATC_HOST_CALL* SetReverser)(int);
-    void(CABATC_HOST_CALL* KeyDown)(int);
-    void(CABATC_HOST_CALL* KeyUp)(int);
-    void(CABATC_HOST_CALL* HornBlow)(int);
-    void(CABATC_HOST_CALL* DoorOpen)();
-    void(CABATC_HOST_CALL* DoorClose)();
-    void(CABATC_HOST_CALL* SetSignal)(int);
-    void(CABATC_HOST_CALL* SetBeaconData)(BeaconData);
+    void(CABATC_CALL* Load)();
+    void(CABATC_CALL* Dispose)();
+    int(CABATC_CALL* GetPluginVersion)();
+    void(CABATC_CALL* SetVehicleSpec)(VehicleSpec);
+    void(CABATC_CALL* Initialize)(int);
+    HandleCommand(CABATC_CALL* Elapse)(VehicleState, int*, int*);
+    void(CABATC_CALL* SetPower)(int);
+    void(CABATC_CALL* SetBrake)(int);
+    void(CABATC_CALL* SetReverser)(int);
+    void(CABATC_CALL* KeyDown)(int);
+    void(CABATC_CALL* KeyUp)(int);
+    void(CABATC_CALL* HornBlow)(int);
+    void(CABATC_CALL* DoorOpen)();
+    void(CABATC_CALL* DoorClose)();
+    void(CABATC_CALL* SetSignal)(int);
+    void(CABATC_CALL* SetBeaconData)(BeaconData);
 };
 
 class PluginLibrary {

@@ -7,6 +7,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// The host calls every export __stdcall on 32-bit Windows, where the callee
+// pops the arguments; elsewhere the platform's one convention.
+#if defined(_WIN32) && !defined(_WIN64)
+#define CABATC_CALL __stdcall
+#else
+#define CABATC_CALL
+#endif
+
 namespace cabatc {
 
 struct VehicleSpec {
