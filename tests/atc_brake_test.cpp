@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
 #include "harness.h"
 
 namespace cabatc::test {
@@ -63,7 +62,7 @@ TEST_P(BrakeFrames, FollowTheSteps) {
         const HandleCommand command = h.Frame(f.speed, time);
         EXPECT_EQ(h.s.AtcBrakeDemand, f.demand);
         EXPECT_EQ(command.Brake, f.brake);
-        EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], f.alarmSound);
+        EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], f.alarmSound);
     }
 }
 
@@ -295,33 +294,33 @@ TEST(TypicalEvent, CodeBeaconToServiceBrakeAndRelease) {
     h.Beacon(6, 0);  // stop aspect: the alarm rings, the aspect before it was 3
     int32_t time = 5000;
     EXPECT_EQ(h.Frame(72.0F, time += 20).Brake, 0);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundLoop);
 
     h.Beacon(1, 2);
     HandleCommand command = h.Frame(70.0F, time += 20);
     EXPECT_EQ(command.Brake, Service);
-    EXPECT_EQ(h.panel[PanelIndication], 8);
-    EXPECT_EQ(h.panel[PanelIndicationRepeat], 8);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 0);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundPlayOnce);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundLoop);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundStop);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], SoundPlayOnce);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], 8);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCodeRepeat)], 8);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
 
     command = h.Frame(64.0F, time += 20);
     EXPECT_EQ(command.Brake, Service);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundContinue);
 
     EXPECT_EQ(h.Frame(60.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.Frame(59.9F, time += 20).Brake, Service);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundStop);
     EXPECT_EQ(h.Frame(59.5F, time += 20).Brake, 0);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundContinue);
 
     SetBrake(h.s, 3);
     EXPECT_EQ(h.Frame(58.0F, time += 20).Brake, 3);
-    EXPECT_EQ(h.panel[PanelIndication], 8);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], 8);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "atc/brake.h"
 #include "atc/speed_code.h"
-#include "core/channels.h"
 #include "harness.h"
 
 namespace cabatc::test {
@@ -32,14 +31,14 @@ struct BrakeStepFields {
 };
 
 BrakeStepFields BrakeStepFieldsOf(const PluginState& s) {
-    return {s.BrakeOutput, s.AtcBrakeAlarmOn, s.AtcBrakeAlarmSound, s.SpeedCheckActive,
+    return {s.BrakeOutput, s.AtcBrakeAlarmOn, s.SoundCommand[AtcBrakeAlarmSound], s.SpeedCheckActive,
             s.SpeedCheckLimit};
 }
 
 void SetBrakeStepFields(PluginState& s, const BrakeStepFields& f) {
     s.BrakeOutput = f.BrakeOutput;
     s.AtcBrakeAlarmOn = f.AtcBrakeAlarmOn;
-    s.AtcBrakeAlarmSound = f.AtcBrakeAlarmSound;
+    s.SoundCommand[AtcBrakeAlarmSound] = f.AtcBrakeAlarmSound;
     s.SpeedCheckActive = f.SpeedCheckActive;
     s.SpeedCheckLimit = f.SpeedCheckLimit;
 }
@@ -94,10 +93,10 @@ TEST_P(ConfirmKeyCases, PermissionAcknowledgementRelease) {
     EXPECT_EQ(BrakeStepFieldsOf(h.s), Marked);
 
     h.Frame(c.speed, 1020);
-    EXPECT_EQ(h.panel[PanelIndication], c.code);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], c.chime ? SoundPlayOnce : SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], c.alarmReset ? SoundStop : SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], c.alarmReset ? SoundPlayOnce : SoundContinue);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], c.code);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], c.chime ? SoundPlayOnce : SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], c.alarmReset ? SoundStop : SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.alarmReset ? SoundPlayOnce : SoundContinue);
 }
 
 const ConfirmCase ConfirmCases[] = {
@@ -202,16 +201,16 @@ TEST(AtcSwitchKey, IntoServiceWhileMovingBrakesAndRingsUntilStandstill) {
     h.Press(SwitchKey);
 
     EXPECT_EQ(h.Frame(40.0F, time += 20).Brake, Emergency);
-    EXPECT_EQ(h.panel[PanelIndication], IndicationSwitchedOn);
-    EXPECT_EQ(h.panel[PanelAtcPowered], 1);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 1);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundLoop);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundLoop);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationSwitchedOn);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcInService)], 1);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 1);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
 
     EXPECT_EQ(h.Frame(0.01F, time += 20).Brake, Emergency);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Emergency);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundStop);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
 }
 
@@ -228,10 +227,10 @@ TEST(AtcSwitchKey, IntoServiceWithoutALimitBrakesEveryMotion) {
     h.Release(SwitchKey);
 
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Emergency);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundStop);  // raised and released at once
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundStop);  // raised and released at once
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
     EXPECT_EQ(h.Frame(0.5F, time += 20).Brake, Emergency);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Emergency);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
 
@@ -251,12 +250,12 @@ TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
     h.Press(SwitchKey);
     h.Release(SwitchKey);
     h.Frame(0.0F, time += 20);
-    EXPECT_EQ(h.panel[PanelIndication], IndicationOutOfService);
-    EXPECT_EQ(h.panel[PanelAtcPowered], 0);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 0);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundStop);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], SoundPlayOnce);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationOutOfService);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcInService)], 0);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
 
     EXPECT_EQ(h.Frame(56.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Service);
@@ -268,12 +267,12 @@ TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
     h.Frame(0.0F, time += 20);
     h.Press(ConfirmKey);
     h.Frame(0.0F, time += 20);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
     h.Press(SwitchKey);
     h.Frame(0.0F, time += 20);
     EXPECT_EQ(h.s.AtcPowered, 0);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundContinue);
 }
 
 // A service demand that outlives a drop of the limit to 0 holds at a
@@ -286,7 +285,7 @@ TEST(AtcKeys, ClearedDemandLeavesTheAlarmSounding) {
     h.Beacon(0, 2);  // 55 km/h
     int32_t time = 0;
     EXPECT_EQ(h.Frame(60.0F, time += 20).Brake, Service);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
     h.Beacon(0, 0);  // stop, 0 km/h
     EXPECT_EQ(h.Frame(30.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Service);
@@ -295,13 +294,13 @@ TEST(AtcKeys, ClearedDemandLeavesTheAlarmSounding) {
     h.Press(ConfirmKey);  // the aspect ahead is clear: released to 250 km/h
     EXPECT_EQ(h.s.AtcBrakeDemand, 0);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundContinue);
     EXPECT_EQ(h.s.AtcBrakeAlarmOn, 1);
 
     EXPECT_EQ(h.Frame(251.0F, time += 20).Brake, Service);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundContinue);  // not restarted
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundContinue);  // not restarted
     EXPECT_EQ(h.Frame(244.0F, time += 20).Brake, Service);
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundStop);
     EXPECT_EQ(h.s.AtcBrakeAlarmOn, 0);
 }
 
@@ -345,8 +344,8 @@ TEST_P(PowerBuzzer, Sequence) {
                 break;
             case BuzzerOp::Frame:
                 h.Frame(0.0F, time += 20);
-                EXPECT_EQ(h.sound[SoundIndexPowerBuzzer], step.loopSound);
-                EXPECT_EQ(h.sound[SoundIndexPowerBuzzerEnd], step.endSound);
+                EXPECT_EQ(h.sound[SoundIndex(PowerBuzzerSound)], step.loopSound);
+                EXPECT_EQ(h.sound[SoundIndex(PowerBuzzerEndSound)], step.endSound);
                 break;
         }
     }

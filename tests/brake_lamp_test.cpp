@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/channels.h"
 #include "harness.h"
 
 namespace cabatc::test {
@@ -49,9 +48,7 @@ TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
     float speed = 0.0F;
     for (const LampFrame& row : GetParam().frames) {
         if (!first && !row.jump) {
-            for (int64_t t = last + 10; t < row.time; t += 10) {
-                h.Frame(speed, static_cast<int32_t>(t));
-            }
+            h.FramesLeadingTo(last, row.time, speed);
         }
         SetBrake(h.s, row.brakeNotch);
         SetReverser(h.s, row.reverser);
@@ -60,7 +57,7 @@ TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
         }
         speed = row.speed;
         h.Frame(speed, row.time);
-        EXPECT_EQ(h.panel[PanelBrakeLamp], row.lamp) << "frame at " << row.time;
+        EXPECT_EQ(h.panel[PanelIndex(PanelBrakeLamp)], row.lamp) << "frame at " << row.time;
         first = false;
         last = row.time;
     }
@@ -117,7 +114,7 @@ const LampCase LampCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(BrakeLamp, BrakeLampSequence, ::testing::ValuesIn(LampCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct PressureCase {
     const char* name;
@@ -138,11 +135,11 @@ TEST_P(BcPressureLamp, LitStrictlyAbove15000PaInTheSameFrame) {
     h.Beacon(0, 4);
     SetReverser(h.s, c.reverser);
     h.Frame(c.speed, 1000, 0.0F);
-    EXPECT_EQ(h.panel[PanelBcPressureLamp], 0);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 0);
     h.Frame(c.speed, 1010, c.bcPressure);
-    EXPECT_EQ(h.panel[PanelBcPressureLamp], c.lamp);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], c.lamp);
     h.Frame(c.speed, 1020, 0.0F);
-    EXPECT_EQ(h.panel[PanelBcPressureLamp], 0);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressureCase{"Below", 14999.99F, 1, 80.0F, 0},
         PressureCase{"HighInNeutralAtStandstill", 400000.0F, 0, 0.0F, 1},
         PressureCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 1, 80.0F, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cabatc::test

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cab/doors.h"
-#include "core/channels.h"
 #include "harness.h"
 
 namespace cabatc::test {
@@ -17,7 +16,7 @@ namespace {
 std::string CarDoorLamps(const Harness& h) {
     std::string lamps;
     for (int i = 0; i < CarCount; ++i) {
-        lamps += h.panel[static_cast<size_t>(PanelCarDoorLamp0 + i)] == 1 ? '1' : '0';
+        lamps += h.panel[PanelMap[PanelCarDoor1 + i].index] == 1 ? '1' : '0';
     }
     return lamps;
 }
@@ -25,7 +24,7 @@ std::string CarDoorLamps(const Harness& h) {
 int AnnouncementsWith(const Harness& h, int32_t command) {
     int count = 0;
     for (int k = 0; k < AnnouncementCount; ++k) {
-        count += h.sound[static_cast<size_t>(SoundIndexAnnouncement0 + k)] == command ? 1 : 0;
+        count += h.sound[SoundMap[AnnouncementSound + k].index] == command ? 1 : 0;
     }
     return count;
 }
@@ -58,7 +57,7 @@ std::ostream& operator<<(std::ostream& out, const DoorCase& c) { return out << c
 void ExpectSounds(const Harness& h, Sounds sounds, int32_t time) {
     const bool chime = sounds == Sounds::Chime || sounds == Sounds::Both;
     const bool announcement = sounds == Sounds::Announcement || sounds == Sounds::Both;
-    EXPECT_EQ(h.sound[SoundIndexDoorClosedChime], chime ? SoundPlayOnce : SoundContinue)
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], chime ? SoundPlayOnce : SoundContinue)
         << "frame at " << time;
     EXPECT_EQ(AnnouncementsWith(h, SoundPlayOnce), announcement ? 1 : 0) << "frame at " << time;
     EXPECT_EQ(AnnouncementsWith(h, SoundContinue), announcement ? 8 : 9) << "frame at " << time;
@@ -73,14 +72,12 @@ TEST_P(DoorSequence, LampsAndSoundsFollowTheEvents) {
     int64_t last = 0;
     for (const DoorFrame& row : GetParam().frames) {
         if (!row.jump) {
-            for (int64_t t = last + 10; t < row.time; t += 10) {
-                h.Frame(0.0F, static_cast<int32_t>(t));
-                ExpectSounds(h, Sounds::Quiet, static_cast<int32_t>(t));
-            }
+            h.FramesLeadingTo(last, row.time, 0.0F,
+                              [&h](int32_t time) { ExpectSounds(h, Sounds::Quiet, time); });
         }
         h.Frame(0.0F, row.time);
         EXPECT_EQ(CarDoorLamps(h), row.lamps) << "frame at " << row.time;
-        EXPECT_EQ(h.panel[PanelDoorClosedLamp], row.doorClosedLamp) << "frame at " << row.time;
+        EXPECT_EQ(h.panel[PanelIndex(PanelDoorClosedLamp)], row.doorClosedLamp) << "frame at " << row.time;
         ExpectSounds(h, row.sounds, row.time);
         EXPECT_EQ(h.s.DoorSequenceState, row.state) << "frame at " << row.time;
         if (row.after == Event::Open) {
@@ -235,7 +232,7 @@ const DoorCase DoorCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Doors, DoorSequence, ::testing::ValuesIn(DoorCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------------------
 // Before and at the first frame.
@@ -245,11 +242,11 @@ TEST(DoorsAtLoad, FirstFrameSendsTheLoadValues) {
     h.Start();
     h.Frame(0.0F, 0);
     EXPECT_EQ(CarDoorLamps(h), AllOff);
-    EXPECT_EQ(h.panel[PanelDoorClosedLamp], 0);
-    EXPECT_EQ(h.sound[SoundIndexDoorClosedChime], 0);
+    EXPECT_EQ(h.panel[PanelIndex(PanelDoorClosedLamp)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], 0);
     EXPECT_EQ(AnnouncementsWith(h, SoundStop), 9);
     h.Frame(0.0F, 10);
-    EXPECT_EQ(h.sound[SoundIndexDoorClosedChime], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], SoundContinue);
     EXPECT_EQ(AnnouncementsWith(h, SoundContinue), 9);
 }
 
@@ -260,12 +257,12 @@ TEST(DoorsAtLoad, CloseBeforeAnyOpenAnnouncesAndChangesNoLamp) {
     h.Frame(0.0F, 0);
     EXPECT_EQ(AnnouncementsWith(h, SoundPlayOnce), 1);
     EXPECT_EQ(AnnouncementsWith(h, SoundStop), 8);
-    EXPECT_EQ(h.sound[SoundIndexDoorClosedChime], 0);
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], 0);
     for (int32_t t = 10; t <= 1000; t += 10) {
         h.Frame(0.0F, t);
         ASSERT_EQ(CarDoorLamps(h), AllOff) << "frame at " << t;
-        ASSERT_EQ(h.panel[PanelDoorClosedLamp], 0) << "frame at " << t;
-        ASSERT_EQ(h.sound[SoundIndexDoorClosedChime], SoundContinue) << "frame at " << t;
+        ASSERT_EQ(h.panel[PanelIndex(PanelDoorClosedLamp)], 0) << "frame at " << t;
+        ASSERT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], SoundContinue) << "frame at " << t;
     }
     EXPECT_EQ(h.s.DoorSequenceState, DoorsClosed);
 }
@@ -334,9 +331,9 @@ TEST_P(AnnouncementChoiceFromDraw, PlaysTheAnnouncementDrawn) {
     cabatc::DoorClose(h.s);
     h.Frame(0.0F, 10);
     for (int k = 0; k < AnnouncementCount; ++k) {
-        EXPECT_EQ(h.sound[static_cast<size_t>(SoundIndexAnnouncement0 + k)],
+        EXPECT_EQ(h.sound[SoundMap[AnnouncementSound + k].index],
                   k == GetParam().announcement ? SoundPlayOnce : SoundContinue)
-            << "sound index " << SoundIndexAnnouncement0 + k;
+            << "sound index " << SoundMap[AnnouncementSound + k].index;
     }
 }
 
@@ -356,14 +353,14 @@ TEST(DoorAnnouncements, EveryCloseDraws) {
     h.s.RandomState = StateBefore(StateBefore(StateDrawing(32767)));
     cabatc::DoorClose(h.s);
     h.Frame(0.0F, 10);
-    EXPECT_EQ(h.sound[SoundIndexAnnouncement0 + 6], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundMap[AnnouncementSound + 6].index], SoundPlayOnce);
     cabatc::DoorClose(h.s);
     h.Frame(0.0F, 20);
     EXPECT_EQ(AnnouncementsWith(h, SoundContinue), 9);
     cabatc::DoorOpen(h.s);
     cabatc::DoorClose(h.s);
     h.Frame(0.0F, 30);
-    EXPECT_EQ(h.sound[SoundIndexAnnouncement0 + 8], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundMap[AnnouncementSound + 8].index], SoundPlayOnce);
     EXPECT_EQ(AnnouncementsWith(h, SoundPlayOnce), 1);
 }
 

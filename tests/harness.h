@@ -3,26 +3,20 @@
 // out filled with a canary so that stray writes show.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 
-#include "core/channels.h"
+#include "common/test_host.h"
 #include "host/plugin_entry.h"
+#include "plugin_contract.h"
 
 namespace cabatc::test {
 
-inline constexpr int32_t Canary = 0x7CA7A7C7;
-inline constexpr int HostArraySize = 256;
+using host::Canary;
+using host::HostArraySize;
 
-// Whether a frame writes this index of the host's array.
-inline bool IsPanelChannel(int index) {
-    return std::find(std::begin(PanelChannels), std::end(PanelChannels), index) != std::end(PanelChannels);
-}
-inline bool IsSoundChannel(int index) {
-    return std::find(std::begin(SoundChannels), std::end(SoundChannels), index) != std::end(SoundChannels);
-}
+// Frame sequences step the clock by this much between the rows they check.
+inline constexpr int32_t SequenceStepMs = 10;
 
 struct Harness {
     PluginState s;  // load-time values
@@ -47,6 +41,19 @@ struct Harness {
         vehicle.Time = time;
         vehicle.BcPressure = bcPressure;
         return Elapse(s, vehicle, panel.data(), sound.data());
+    }
+
+    // The frames at SequenceStepMs steps that lead from the frame at `last`
+    // up to the one at `next`, not included; `afterEach` sees each one's time.
+    template <typename AfterEach>
+    void FramesLeadingTo(int64_t last, int32_t next, float speed, AfterEach afterEach) {
+        for (int64_t t = last + SequenceStepMs; t < next; t += SequenceStepMs) {
+            Frame(speed, static_cast<int32_t>(t));
+            afterEach(static_cast<int32_t>(t));
+        }
+    }
+    void FramesLeadingTo(int64_t last, int32_t next, float speed) {
+        FramesLeadingTo(last, next, speed, [](int32_t) {});
     }
 
     void Beacon(int32_t type, int32_t signal, int32_t optional = 0) {

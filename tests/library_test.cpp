@@ -7,10 +7,13 @@
 #include <cstdint>
 
 #include "common/plugin_api.h"
-#include "core/channels.h"
-#include "harness.h"
+#include "common/test_host.h"
+#include "plugin_contract.h"
 
 namespace cabatc::test {
+
+using host::Canary;
+using host::HostArraySize;
 namespace {
 
 // Every test opens the library afresh, so its state starts from the
@@ -64,9 +67,9 @@ TEST_F(Library, TypicalStartAndFrames) {
     EXPECT_EQ(standing.Power, 2);
     EXPECT_EQ(standing.Reverser, 1);
     EXPECT_EQ(standing.ConstantSpeed, 0);
-    EXPECT_EQ(panel[PanelIndication], 0);  // no restriction
-    EXPECT_EQ(panel[PanelAtcPowered], 1);
-    EXPECT_EQ(sound[SoundIndexSignalAlarm], -10000);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 0);  // no restriction
+    EXPECT_EQ(panel[PanelIndex(PanelAtcInService)], 1);
+    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], -10000);
     ExpectOnlyMappedIndexesWritten();
 
     // No code beacon yet, so the limit is 0 km/h: moving brings the emergency brake.
@@ -74,7 +77,7 @@ TEST_F(Library, TypicalStartAndFrames) {
     EXPECT_EQ(moving.Brake, 9);
     EXPECT_EQ(moving.Power, 2);
     EXPECT_EQ(moving.Reverser, 1);
-    EXPECT_EQ(sound[SoundIndexAtcBrakeAlarm], 0);  // loop
+    EXPECT_EQ(sound[SoundIndex(AtcBrakeAlarmSound)], 0);  // loop
     ExpectOnlyMappedIndexesWritten();
 }
 
@@ -83,12 +86,12 @@ TEST_F(Library, CodeBeaconChangesTheIndicationWithAChime) {
     Frame(0.0F, 1000);
     Api().SetBeaconData(BeaconData{1, 2, 120, 0});
     Frame(0.0F, 1100);
-    EXPECT_EQ(panel[PanelIndication], 8);  // 65 km/h
-    EXPECT_EQ(panel[PanelIndicationRepeat], 8);
-    EXPECT_EQ(sound[SoundIndexIndicationChime], 1);  // play once
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 8);  // 65 km/h
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCodeRepeat)], 8);
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], 1);  // play once
     ExpectOnlyMappedIndexesWritten();
     Frame(0.0F, 1200);
-    EXPECT_EQ(sound[SoundIndexIndicationChime], 2);  // continue
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], 2);  // continue
 }
 
 TEST_F(Library, StateLivesUntilTheLibraryIsUnloaded) {
@@ -96,16 +99,16 @@ TEST_F(Library, StateLivesUntilTheLibraryIsUnloaded) {
     Api().Dispose();
     Api().Load();
     Frame(0.0F, 1000);
-    EXPECT_EQ(panel[PanelAtcPowered], 1);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcInService)], 1);
 
     const char* missing = nullptr;
     library.Close();
     ASSERT_TRUE(library.Open(CABATC_LIBRARY, &missing));
     Frame(0.0F, 1000);  // no start-up in this load
-    EXPECT_EQ(panel[PanelIndication], 12);
-    EXPECT_EQ(panel[PanelAtcPowered], 0);
-    EXPECT_EQ(sound[SoundIndexSignalAlarm], 0);  // the load-time value
-    EXPECT_EQ(sound[SoundIndexIndicationChime], -10000);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 12);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcInService)], 0);
+    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], 0);  // the load-time value
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], -10000);
 }
 
 }  // namespace

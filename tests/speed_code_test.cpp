@@ -7,7 +7,6 @@
 #include <string>
 
 #include "atc/speed_code.h"
-#include "core/channels.h"
 #include "harness.h"
 #include "state_fields.h"
 
@@ -64,21 +63,21 @@ TEST_P(CodeBeaconTable, SetsCodeLimitChimeAndAlarmAsTheRowSays) {
         expected.AtcIndication = c.code;
         expected.IndicationMemory = c.code;
         expected.AtcSpeedLimit = c.limit;
-        expected.IndicationChimeSound = SoundPlayOnce;
+        expected.SoundCommand[IndicationChimeSound] = SoundPlayOnce;
     }
     if (c.resetsAlarm) {
         expected.SignalAlarmActive = 0;
-        expected.SignalAlarmSound = SoundStop;
-        expected.AlarmResetSound = SoundPlayOnce;
+        expected.SoundCommand[SignalAlarmSound] = SoundStop;
+        expected.SoundCommand[AlarmResetSound] = SoundPlayOnce;
     }
     h.Beacon(c.type, c.signal);
     EXPECT_SAME_STATE(h.s, expected);
 
     h.Frame(0.0F, 300);
-    EXPECT_EQ(h.panel[PanelIndication], expected.AtcIndication);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], c.resetsAlarm ? 0 : 1);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], c.acts ? SoundPlayOnce : SoundContinue);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], expected.AtcIndication);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], c.resetsAlarm ? 0 : 1);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], c.acts ? SoundPlayOnce : SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
 }
 
 // Rows that always act are run with the previous aspect equal to the beacon's
@@ -115,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodeBeaconCase{2, -1, 4, 4, false, 0, 0, false},
         CodeBeaconCase{1, Int32Min, 4, 4, false, 0, 0, false},
         CodeBeaconCase{2, Int32Max, 4, 4, false, 0, 0, false}),
-    [](const auto& info) {
-        return "Type" + Number(info.param.type) + "Signal" + Number(info.param.signal) +
-               "Previous" + Number(info.param.previousAspect);
+    [](const auto& test) {
+        return "Type" + Number(test.param.type) + "Signal" + Number(test.param.signal) +
+               "Previous" + Number(test.param.previousAspect);
     });
 
 // --- The chime follows the code shown
@@ -130,8 +129,8 @@ TEST(SpeedCode, SameCodeAgainRewritesTheLimitWithoutAChime) {
     h.Beacon(0, 4);
     h.Frame(0.0F, 200);
     EXPECT_EQ(h.s.AtcSpeedLimit, 250);
-    EXPECT_EQ(h.panel[PanelIndication], IndicationNoRestriction);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationNoRestriction);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
 }
 
 TEST(SpeedCode, CodeSetByTheConfirmationKeyIsNotChimedAgain) {
@@ -143,11 +142,11 @@ TEST(SpeedCode, CodeSetByTheConfirmationKeyIsNotChimedAgain) {
     h.Frame(0.0F, 100);
     h.Press(AtcConfirmKey);  // grants 25 km/h after the stop aspect
     h.Frame(0.0F, 200);
-    ASSERT_EQ(h.panel[PanelIndication], Indication25);
-    ASSERT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    ASSERT_EQ(h.panel[PanelIndex(PanelAtcCode)], Indication25);
+    ASSERT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
     h.Beacon(0, 1);
     h.Frame(0.0F, 300);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
     EXPECT_EQ(h.s.AtcSpeedLimit, 25);
 }
 
@@ -181,21 +180,21 @@ TEST_P(SignalBeaconEffect, ShiftsTheAspectsAndRunsTheAlarm) {
     expected.SignalAspect = c.signal;
     if (c.startsAlarm) {
         expected.SignalAlarmActive = 1;
-        expected.SignalAlarmSound = SoundLoop;
+        expected.SoundCommand[SignalAlarmSound] = SoundLoop;
     }
     if (c.resetsAlarm) {
         expected.SignalAlarmActive = 0;
-        expected.SignalAlarmSound = SoundStop;
-        expected.AlarmResetSound = SoundPlayOnce;
+        expected.SoundCommand[SignalAlarmSound] = SoundStop;
+        expected.SoundCommand[AlarmResetSound] = SoundPlayOnce;
     }
     h.Beacon(6, c.signal);
     EXPECT_SAME_STATE(h.s, expected);
 
     h.Frame(0.0F, 300);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], expected.SignalAlarmActive);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm],
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], expected.SignalAlarmActive);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)],
               c.startsAlarm ? SoundLoop : (c.resetsAlarm ? SoundStop : SoundContinue));
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalBeaconCase{"ClearAspectResets", true, 3, false, true},
                       SignalBeaconCase{"NegativeAspectResets", true, -1, false, true},
                       SignalBeaconCase{"UnknownAspectResets", true, 9, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Between two frames the reset overrides the loop the stop aspect started.
 TEST(SpeedCode, AlarmStartedAndResetBeforeAFrameSendsTheReset) {
@@ -217,9 +216,9 @@ TEST(SpeedCode, AlarmStartedAndResetBeforeAFrameSendsTheReset) {
     h.Beacon(6, 0);
     h.Beacon(1, 4);
     h.Frame(0.0F, 200);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundStop);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], SoundPlayOnce);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 0);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 0);
 }
 
 // --- SetSignal
@@ -295,7 +294,7 @@ TEST_P(StartUp, SetsTheIndicationAndSilencesTheAlarm) {
     expected.Speed = 0.0F;
     expected.RandomState = 9;
     expected.Initialized = 1;
-    expected.SignalAlarmSound = SoundStop;
+    expected.SoundCommand[SignalAlarmSound] = SoundStop;
     expected.SignalAlarmActive = 0;
     if (c.startCode == StartServiceBrake) {
         expected.AtcIndication = IndicationNoRestriction;
@@ -309,21 +308,21 @@ TEST_P(StartUp, SetsTheIndicationAndSilencesTheAlarm) {
     EXPECT_SAME_STATE(h.s, expected);
 
     h.Frame(0.0F, 300);
-    EXPECT_EQ(h.panel[PanelIndication], expected.AtcIndication);
-    EXPECT_EQ(h.panel[PanelAtcPowered], expected.AtcPowered);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 0);
-    EXPECT_EQ(h.sound[SoundIndexSignalAlarm], SoundStop);
-    EXPECT_EQ(h.sound[SoundIndexAlarmReset], c.running ? SoundContinue : SoundLoop);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], c.running ? SoundContinue : SoundStop);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], expected.AtcIndication);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcInService)], expected.AtcPowered);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.running ? SoundContinue : SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], c.running ? SoundContinue : SoundStop);
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedCode, StartUp,
                          ::testing::Values(StartUpCase{0, false}, StartUpCase{1, false},
                                            StartUpCase{2, false}, StartUpCase{0, true},
                                            StartUpCase{1, true}, StartUpCase{2, true}),
-                         [](const auto& info) {
-                             return "Code" + Number(info.param.startCode) +
-                                    (info.param.running ? "SecondRun" : "FreshlyLoaded");
+                         [](const auto& test) {
+                             return "Code" + Number(test.param.startCode) +
+                                    (test.param.running ? "SecondRun" : "FreshlyLoaded");
                          });
 
 // --- Out of service
@@ -359,10 +358,10 @@ INSTANTIATE_TEST_SUITE_P(SpeedCode, OutOfService,
                                            BeaconData{2, 3, 0, 0}, BeaconData{2, 0, 0, 0},
                                            BeaconData{5, 0, 0, 30}, BeaconData{5, 0, 0, 0},
                                            BeaconData{6, 0, 0, 0}, BeaconData{6, 3, 0, 0}),
-                         [](const auto& info) {
-                             return "Type" + Number(info.param.Type) + "Signal" +
-                                    Number(info.param.Signal) + "Optional" +
-                                    Number(info.param.Optional);
+                         [](const auto& test) {
+                             return "Type" + Number(test.param.Type) + "Signal" +
+                                    Number(test.param.Signal) + "Optional" +
+                                    Number(test.param.Optional);
                          });
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "atc/keys.h"
 #include "atc/speed_code.h"
 #include "cab/wiper.h"
-#include "core/channels.h"
 #include "core/outputs.h"
 #include "harness.h"
 #include "state_fields.h"
@@ -55,7 +54,7 @@ Harness BusyRun() {
 
 TEST(Spine, ReportsTheInterfaceVersionAtAnyTime) {
     EXPECT_EQ(GetPluginVersion(), 131072);  // before any other call
-    Harness h = BusyRun();
+    [[maybe_unused]] const Harness h = BusyRun();
     EXPECT_EQ(GetPluginVersion(), 0x00020000);
 }
 
@@ -69,7 +68,7 @@ TEST_P(LoadTimeValue, HoldsBeforeTheFirstCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spine, LoadTimeValue, ::testing::ValuesIn(StateFields),
-                         [](const auto& info) { return TestName(info.param.name); });
+                         [](const auto& test) { return TestName(test.param.name); });
 
 // --- Calls that change nothing
 
@@ -95,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCall{"HornBlow1", [](PluginState& s) { HornBlow(s, 1); }},
                       IgnoredCall{"HornBlowMinusOne", [](PluginState& s) { HornBlow(s, -1); }},
                       IgnoredCall{"HornBlowMin", [](PluginState& s) { HornBlow(s, Int32Min); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- SetVehicleSpec
 
@@ -160,7 +159,7 @@ TEST_P(InitializeGuard, RunsTheStartUpOnceAfterEachVehicleSpec) {
         }
         h.s.AtcIndication = Indication75;
         h.s.IndicationMemory = Indication75;
-        h.s.SignalAlarmSound = SoundLoop;
+        h.s.SoundCommand[SignalAlarmSound] = SoundLoop;
         h.s.Speed = 33.5F;
 
         PluginState expected = h.s;
@@ -193,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{true, 0, true}, {true, 2, true}, {false, 0, false}, {true, 1, true}}},
         GuardCase{"RepeatedVehicleSpecRearmsOnce", {{true, 7, false}, {true, 0, true}, {true, 0, true}}},
         GuardCase{"ArmedFromLoading", {{false, 2, true}, {false, 0, false}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The generator is only visible through the announcement that a door close
 // picks: the first draw from seed 1 is 41 (announcement 0), then 18467 (5),
@@ -207,7 +206,7 @@ protected:
         h.Frame(0.0F, time += 800);
         int32_t played = -1;
         for (int k = 0; k < AnnouncementCount; ++k) {
-            if (h.sound[SoundIndexAnnouncement0 + k] == SoundPlayOnce) {
+            if (h.sound[SoundMap[AnnouncementSound + k].index] == SoundPlayOnce) {
                 EXPECT_EQ(played, -1) << "two announcements at once";
                 played = k;
             }
@@ -251,7 +250,7 @@ TEST(Spine, SecondRunCarriesTheStateOver) {
     expected.AtcIndication = IndicationOutOfService;
     expected.IndicationMemory = IndicationOutOfService;
     expected.SignalAlarmActive = 0;
-    expected.SignalAlarmSound = SoundStop;
+    expected.SoundCommand[SignalAlarmSound] = SoundStop;
     h.Start(10, StartHandlesRemoved, 77);
     EXPECT_SAME_STATE(h.s, expected);
     EXPECT_EQ(h.s.AtcPowered, 1);  // still in service from the first run
@@ -316,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{-1, nullptr, nullptr}, KeyCase{-7, nullptr, nullptr},
                       KeyCase{-11, nullptr, nullptr}, KeyCase{Int32Min, nullptr, nullptr},
                       KeyCase{Int32Max, nullptr, nullptr}),
-    [](const auto& info) { return KeyName(info.param.key); });
+    [](const auto& test) { return KeyName(test.param.key); });
 
 struct BeaconCase {
     int32_t type;
@@ -355,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeaconCase{256 + 5, nullptr}, BeaconCase{65536 + 6, nullptr},
                       BeaconCase{-1, nullptr}, BeaconCase{-5, nullptr}, BeaconCase{-6, nullptr},
                       BeaconCase{Int32Min, nullptr}, BeaconCase{Int32Max, nullptr}),
-    [](const auto& info) { return KeyName(info.param.type); });
+    [](const auto& test) { return KeyName(test.param.type); });
 
 // --- The frame cycle
 
@@ -395,7 +394,7 @@ TEST(Spine, StepsUseTheFramesOwnClock) {
     DoorOpen(h.s);
     h.Frame(0.0F, 1500);
     for (int i = 0; i < CarCount; ++i) {
-        EXPECT_EQ(h.panel[static_cast<size_t>(PanelCarDoorLamp0 + i)], 1) << "car " << i;
+        EXPECT_EQ(h.panel[PanelMap[PanelCarDoor1 + i].index], 1) << "car " << i;
     }
 }
 
@@ -409,18 +408,18 @@ TEST(Spine, BrakeLampFollowsTheAtcBrakeOfTheSameFrame) {
     h.Beacon(0, 3);  // 85 km/h
     const HandleCommand braking = h.Frame(90.0F, 1000);
     EXPECT_EQ(braking.Brake, 8);  // full service
-    EXPECT_EQ(h.sound[SoundIndexAtcBrakeAlarm], SoundLoop);
+    EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
     h.Frame(90.0F, 1751);  // 750 ms after the frame that set the brake
-    EXPECT_EQ(h.panel[PanelBrakeLamp], 1);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBrakeLamp)], 1);
 }
 
 TEST(Spine, BrakeCylinderPressureIsNotKept) {
     Harness h;
     h.Start();
     h.Frame(0.0F, 100, 20000.0F);
-    EXPECT_EQ(h.panel[PanelBcPressureLamp], 1);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 1);
     h.Frame(0.0F, 200, 0.0F);
-    EXPECT_EQ(h.panel[PanelBcPressureLamp], 0);
+    EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 0);
 }
 
 // --- The first frame
@@ -445,21 +444,23 @@ TEST_P(FirstFrame, SendsTheLoadTimeValuesAsTheStartUpLeftThem) {
     }
     h.Frame(0.0F, 20);
 
-    for (const int index : PanelChannels) {
+    for (const Channel& channel : PanelMap) {
+        const int index = channel.index;
         int32_t expected = 0;
-        if (index == PanelIndication || index == PanelIndicationRepeat) {
+        if (index == PanelIndex(PanelAtcCode) || index == PanelIndex(PanelAtcCodeRepeat)) {
             expected = c.indication;
-        } else if (index == PanelAtcPowered) {
+        } else if (index == PanelIndex(PanelAtcInService)) {
             expected = c.atcPowered;
         }
         EXPECT_EQ(h.panel[static_cast<size_t>(index)], expected) << "panel " << index;
     }
-    for (const int index : SoundChannels) {
+    for (const Channel& channel : SoundMap) {
+        const int index = channel.index;
         int32_t expected = SoundStop;
-        if (index == SoundIndexSignalAlarm) {
+        if (index == SoundIndex(SignalAlarmSound)) {
             expected = c.signalAlarmSound;
-        } else if (index == SoundIndexAlarmReset || index == SoundIndexPowerBuzzer ||
-                   index == SoundIndexPowerBuzzerEnd || index == SoundIndexDoorClosedChime) {
+        } else if (index == SoundIndex(AlarmResetSound) || index == SoundIndex(PowerBuzzerSound) ||
+                   index == SoundIndex(PowerBuzzerEndSound) || index == SoundIndex(DoorClosedChimeSound)) {
             expected = SoundLoop;
         }
         EXPECT_EQ(h.sound[static_cast<size_t>(index)], expected) << "sound " << index;
@@ -467,7 +468,8 @@ TEST_P(FirstFrame, SendsTheLoadTimeValuesAsTheStartUpLeftThem) {
 
     // Standing without events, every later frame only continues.
     h.Frame(0.0F, 40);
-    for (const int index : SoundChannels) {
+    for (const Channel& channel : SoundMap) {
+        const int index = channel.index;
         EXPECT_EQ(h.sound[static_cast<size_t>(index)], SoundContinue) << "sound " << index;
     }
 }
@@ -479,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstFrameCase{"HandlesRemovedStart", {2}, 12, 0, SoundStop},
                       FirstFrameCase{"NoInitialize", {}, 12, 0, SoundLoop},
                       FirstFrameCase{"OnlyOtherStartCodes", {3, -1}, 12, 0, SoundLoop}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --- Channel maps
 
@@ -506,19 +508,19 @@ std::vector<ChannelCase> ChannelCases() {
         {"BcPressureLamp", [](PluginState& s, int) { s.BcPressureLamp = 1; }, 0, true, {14}, 1},
         {"SignalAlarmActive", [](PluginState& s, int) { s.SignalAlarmActive = 1; }, 0, true, {16}, 1},
         {"AtcPowered", [](PluginState& s, int) { s.AtcPowered = 1; }, 0, true, {17}, 1},
-        {"SignalAlarmSound", [](PluginState& s, int) { s.SignalAlarmSound = SoundPlayOnce; }, 0,
+        {"SignalAlarmSound", [](PluginState& s, int) { s.SoundCommand[SignalAlarmSound] = SoundPlayOnce; }, 0,
          false, {0}, SoundPlayOnce},
-        {"AlarmResetSound", [](PluginState& s, int) { s.AlarmResetSound = SoundPlayOnce; }, 0,
+        {"AlarmResetSound", [](PluginState& s, int) { s.SoundCommand[AlarmResetSound] = SoundPlayOnce; }, 0,
          false, {1}, SoundPlayOnce},
-        {"IndicationChimeSound", [](PluginState& s, int) { s.IndicationChimeSound = SoundPlayOnce; },
+        {"IndicationChimeSound", [](PluginState& s, int) { s.SoundCommand[IndicationChimeSound] = SoundPlayOnce; },
          0, false, {2}, SoundPlayOnce},
-        {"AtcBrakeAlarmSound", [](PluginState& s, int) { s.AtcBrakeAlarmSound = SoundPlayOnce; }, 0,
+        {"AtcBrakeAlarmSound", [](PluginState& s, int) { s.SoundCommand[AtcBrakeAlarmSound] = SoundPlayOnce; }, 0,
          false, {3}, SoundPlayOnce},
-        {"PowerBuzzerSound", [](PluginState& s, int) { s.PowerBuzzerSound = SoundPlayOnce; }, 0,
+        {"PowerBuzzerSound", [](PluginState& s, int) { s.SoundCommand[PowerBuzzerSound] = SoundPlayOnce; }, 0,
          false, {7}, SoundPlayOnce},
-        {"PowerBuzzerEndSound", [](PluginState& s, int) { s.PowerBuzzerEndSound = SoundPlayOnce; },
+        {"PowerBuzzerEndSound", [](PluginState& s, int) { s.SoundCommand[PowerBuzzerEndSound] = SoundPlayOnce; },
          0, false, {8}, SoundPlayOnce},
-        {"DoorClosedChimeSound", [](PluginState& s, int) { s.DoorClosedChimeSound = SoundPlayOnce; },
+        {"DoorClosedChimeSound", [](PluginState& s, int) { s.SoundCommand[DoorClosedChimeSound] = SoundPlayOnce; },
          0, false, {199}, SoundPlayOnce},
     };
     for (int i = 0; i < CarCount; ++i) {
@@ -527,7 +529,7 @@ std::vector<ChannelCase> ChannelCases() {
     }
     for (int k = 0; k < AnnouncementCount; ++k) {
         cases.push_back({"AnnouncementSound" + std::to_string(k),
-                         [](PluginState& s, int e) { s.AnnouncementSound[e] = SoundPlayOnce; }, k,
+                         [](PluginState& s, int e) { s.SoundCommand[AnnouncementSound + e] = SoundPlayOnce; }, k,
                          false, {200 + k}, SoundPlayOnce});
     }
     return cases;
@@ -555,7 +557,7 @@ TEST_P(ChannelMap, FieldGoesToItsIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spine, ChannelMap, ::testing::ValuesIn(ChannelCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // Through a busy drive: the maps' indexes are written in every frame, the
 // host's other elements never; panel 4 repeats panel 3, panels 0 to 2 stay 0.
@@ -572,14 +574,14 @@ TEST(Spine, FramesWriteOnlyTheMappedIndexes) {
             EXPECT_EQ(h.panel[at] != Canary, IsPanelChannel(i)) << "panel " << i << " at " << time;
             EXPECT_EQ(h.sound[at] != Canary, IsSoundChannel(i)) << "sound " << i << " at " << time;
         }
-        EXPECT_EQ(h.panel[PanelIndicationRepeat], h.panel[PanelIndication]);
+        EXPECT_EQ(h.panel[PanelIndex(PanelAtcCodeRepeat)], h.panel[PanelIndex(PanelAtcCode)]);
         EXPECT_EQ(h.panel[0], 0);
         EXPECT_EQ(h.panel[1], 0);
         EXPECT_EQ(h.panel[2], 0);
     }
     // ... and the drive went through code changes and alarms on the way.
-    EXPECT_EQ(h.panel[PanelIndication], Indication65);
-    EXPECT_EQ(h.panel[PanelSignalAlarm], 1);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], Indication65);
+    EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 1);
 }
 
 // --- Sound commands: one frame each, the last one set wins
@@ -590,11 +592,11 @@ TEST(Spine, SoundCommandReachesTheHostInExactlyOneFrame) {
     h.Frame(0.0F, 100);
     h.Beacon(0, 2);  // 55 km/h: the code changes
     h.Frame(0.0F, 200);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundPlayOnce);
     h.Frame(0.0F, 300);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
     h.Frame(0.0F, 400);
-    EXPECT_EQ(h.sound[SoundIndexIndicationChime], SoundContinue);
+    EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
 }
 
 // The buzzer loop started and stopped again between two frames sends only the stop.
@@ -603,11 +605,11 @@ TEST(Spine, LastSoundCommandBetweenFramesWins) {
     h.Start(8, StartEmergencyBrake);  // out of service: the power buzzer is live
     h.Frame(0.0F, 100);
     SetPower(h.s, 5);
-    EXPECT_EQ(h.s.PowerBuzzerSound, SoundLoop);
+    EXPECT_EQ(h.s.SoundCommand[PowerBuzzerSound], SoundLoop);
     SetPower(h.s, 0);
     h.Frame(0.0F, 200);
-    EXPECT_EQ(h.sound[SoundIndexPowerBuzzer], SoundStop);
-    EXPECT_EQ(h.sound[SoundIndexPowerBuzzerEnd], SoundPlayOnce);
+    EXPECT_EQ(h.sound[SoundIndex(PowerBuzzerSound)], SoundStop);
+    EXPECT_EQ(h.sound[SoundIndex(PowerBuzzerEndSound)], SoundPlayOnce);
 }
 
 // --- Null arrays
@@ -649,7 +651,8 @@ TEST_P(NullArrays, SkipOnlyTheWritesToThatArray) {
 
     // The commands that frame carried are not sent again.
     h.Frame(30.0F, 1500);
-    for (const int index : SoundChannels) {
+    for (const Channel& channel : SoundMap) {
+        const int index = channel.index;
         EXPECT_EQ(h.sound[static_cast<size_t>(index)], SoundContinue) << "sound " << index;
     }
 }
@@ -658,7 +661,7 @@ INSTANTIATE_TEST_SUITE_P(Spine, NullArrays,
                          ::testing::Values(NullCase{"Panel", true, false},
                                            NullCase{"Sound", false, true},
                                            NullCase{"Both", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cabatc::test

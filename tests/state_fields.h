@@ -3,9 +3,12 @@
 // that differs from the one expected.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/plugin_state.h"
 
@@ -20,7 +23,7 @@ struct StateField {
 #define CABATC_FIELD(expr, load) \
     StateField { #expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load }
 
-inline const StateField StateFields[] = {
+inline constexpr StateField StateFields[] = {
     CABATC_FIELD(MaxServiceNotch, 0),
     CABATC_FIELD(EmergencyNotch, 0),
     CABATC_FIELD(Initialized, 0),
@@ -38,19 +41,19 @@ inline const StateField StateFields[] = {
     CABATC_FIELD(SignalAspect, 4),
     CABATC_FIELD(PreviousSignalAspect, 4),
     CABATC_FIELD(SignalAlarmActive, 0),
-    CABATC_FIELD(SignalAlarmSound, SoundLoop),
-    CABATC_FIELD(AlarmResetSound, SoundLoop),
-    CABATC_FIELD(IndicationChimeSound, SoundStop),
+    CABATC_FIELD(SoundCommand[SignalAlarmSound], SoundLoop),
+    CABATC_FIELD(SoundCommand[AlarmResetSound], SoundLoop),
+    CABATC_FIELD(SoundCommand[IndicationChimeSound], SoundStop),
     CABATC_FIELD(BrakeOutput, 0),
     CABATC_FIELD(AtcBrakeDemand, 0),
     CABATC_FIELD(AtcBrakeAlarmOn, 0),
-    CABATC_FIELD(AtcBrakeAlarmSound, SoundStop),
+    CABATC_FIELD(SoundCommand[AtcBrakeAlarmSound], SoundStop),
     CABATC_FIELD(SpeedCheckActive, 0),
     CABATC_FIELD(SpeedCheckLimit, 0),
     CABATC_FIELD(AtcSwitchHeld, 0),
     CABATC_FIELD(PowerBuzzerActive, 0),
-    CABATC_FIELD(PowerBuzzerSound, SoundLoop),
-    CABATC_FIELD(PowerBuzzerEndSound, SoundLoop),
+    CABATC_FIELD(SoundCommand[PowerBuzzerSound], SoundLoop),
+    CABATC_FIELD(SoundCommand[PowerBuzzerEndSound], SoundLoop),
     CABATC_FIELD(WiperMode, 0),
     CABATC_FIELD(WiperRunning, 0),
     CABATC_FIELD(WiperDirection, 0),
@@ -70,16 +73,16 @@ inline const StateField StateFields[] = {
     CABATC_FIELD(CarDoorLamp[6], 0),
     CABATC_FIELD(CarDoorLamp[7], 0),
     CABATC_FIELD(DoorClosedLamp, 0),
-    CABATC_FIELD(DoorClosedChimeSound, SoundLoop),
-    CABATC_FIELD(AnnouncementSound[0], SoundStop),
-    CABATC_FIELD(AnnouncementSound[1], SoundStop),
-    CABATC_FIELD(AnnouncementSound[2], SoundStop),
-    CABATC_FIELD(AnnouncementSound[3], SoundStop),
-    CABATC_FIELD(AnnouncementSound[4], SoundStop),
-    CABATC_FIELD(AnnouncementSound[5], SoundStop),
-    CABATC_FIELD(AnnouncementSound[6], SoundStop),
-    CABATC_FIELD(AnnouncementSound[7], SoundStop),
-    CABATC_FIELD(AnnouncementSound[8], SoundStop),
+    CABATC_FIELD(SoundCommand[DoorClosedChimeSound], SoundLoop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 0], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 1], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 2], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 3], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 4], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 5], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 6], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 7], SoundStop),
+    CABATC_FIELD(SoundCommand[AnnouncementSound + 8], SoundStop),
     CABATC_FIELD(BrakeLamp, 0),
     CABATC_FIELD(BrakeLampArmed, 0),
     CABATC_FIELD(BrakeLampSwitchTime, 0),
@@ -87,6 +90,29 @@ inline const StateField StateFields[] = {
 };
 
 #undef CABATC_FIELD
+
+// The number of scalars that brace-initialize T, array elements one by one:
+// the count of its fields as the table above lists them.
+struct AnyScalar {
+    template <typename T>
+    constexpr operator T() const;  // NOLINT(google-explicit-constructor): stands for any field
+};
+template <typename T, size_t... I>
+constexpr bool BraceInitializable(std::index_sequence<I...> /*fields*/) {
+    return requires { T{(static_cast<void>(I), AnyScalar{})...}; };
+}
+template <typename T, size_t N = 0>
+constexpr size_t ScalarFieldCount() {
+    if constexpr (!BraceInitializable<T>(std::make_index_sequence<N + 1>{})) {
+        return N;
+    } else {
+        return ScalarFieldCount<T, N + 1>();
+    }
+}
+
+// A field added to the record without a row here would escape the report.
+static_assert(ScalarFieldCount<PluginState>() == std::size(StateFields),
+              "every field of PluginState needs its row in StateFields");
 
 // "Field: actual (expected ...)" for every field that differs.
 inline std::string FieldDifferences(const PluginState& actual, const PluginState& expected) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cab/wiper.h"
-#include "core/channels.h"
 #include "harness.h"
 
 namespace cabatc::test {
@@ -41,12 +40,10 @@ TEST_P(WiperSequence, PanelShowsPositions) {
     int64_t last = 0;
     for (const WiperFrame& row : GetParam().frames) {
         if (!first && !row.jump) {
-            for (int64_t t = last + 10; t < row.time; t += 10) {
-                h.Frame(0.0F, static_cast<int32_t>(t));
-            }
+            h.FramesLeadingTo(last, row.time, 0.0F);
         }
         h.Frame(0.0F, row.time);
-        EXPECT_EQ(h.panel[PanelWiperPosition], row.position) << "frame at " << row.time;
+        EXPECT_EQ(h.panel[PanelIndex(PanelWiper)], row.position) << "frame at " << row.time;
         for (const char* key = row.press; *key != '\0'; ++key) {
             h.Press(*key == 'u' ? WiperUp : WiperDown);
         }
@@ -122,7 +119,7 @@ const WiperCase WiperCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Wiper, WiperSequence, ::testing::ValuesIn(WiperCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace cabatc::test
