@@ -15,13 +15,9 @@ cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # project's paths only in that form.
 commands=$(realpath -m --relative-to="$root" "$build")/compile_commands.json
 
-# Every source of src/ and tools/ that the native build compiles. The library
-# compiles its sources as one generated unity file; src/host/exports.cpp is
-# only in that one, so it is named here and its flags are taken from its
-# neighbours in src/host/.
+# Every source of src/ and tools/ that the native build compiles.
 mapfile -t sources < <(
-    { grep -o '"file": *"[^"]*"' "$commands" | sed 's/"file": *"//; s/"$//'
-      echo "$root/src/host/exports.cpp"; } |
+    grep -o '"file": *"[^"]*"' "$commands" | sed 's/"file": *"//; s/"$//' |
         grep -E "^$root/(src|tools)/" | sort -u)
 [ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
 
@@ -46,11 +42,9 @@ cppcheck_options=(
     --template='{file}:{line}: {severity}: {message} [{id}]')
 filters=()
 for source in "${sources[@]}"; do
-    [ "$source" = "$root/src/host/exports.cpp" ] || filters+=("--file-filter=${source#"$root"/}")
+    filters+=("--file-filter=${source#"$root"/}")
 done
 cppcheck "${cppcheck_options[@]}" --project="$commands" "${filters[@]}" || status=1
-# The exports, which the compile commands have only inside the unity file.
-cppcheck "${cppcheck_options[@]}" --std=c++20 -I src src/host/exports.cpp || status=1
 
 if [ "$status" -ne 0 ]; then
     echo "== lint: findings above" >&2

@@ -4,7 +4,7 @@ namespace cabatc {
 
 namespace {
 
-void WritePanel(const PluginState& s, int32_t* panel) {
+void WritePanel(const PluginState& s, int32_t* __restrict panel) {
     panel[PanelIndex(PanelDark0)] = 0;
     panel[PanelIndex(PanelDark1)] = 0;
     panel[PanelIndex(PanelDark2)] = 0;
@@ -23,7 +23,7 @@ void WritePanel(const PluginState& s, int32_t* panel) {
 
 }  // namespace
 
-void WriteOutputs(PluginState& s, int32_t* panel, int32_t* sound) {
+void WriteOutputs(PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
     if (panel != nullptr) {
         WritePanel(s, panel);
     }

@@ -9,7 +9,8 @@ namespace cabatc {
 
 // Writes both channel maps, then sets every sound command to SoundContinue so
 // that a command reaches the host in exactly one frame. A null array is
-// skipped; the sound commands are reset all the same.
-void WriteOutputs(PluginState& s, int32_t* panel, int32_t* sound);
+// skipped; the sound commands are reset all the same. The host's two arrays
+// are its own: neither overlaps the other or the state.
+void WriteOutputs(PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound);
 
 }  // namespace cabatc

@@ -25,8 +25,12 @@ struct PluginState {
     int32_t PowerNotch = 0;
     int32_t BrakeNotch = 0;
     int32_t ReverserPosition = 0;
-    int32_t PowerOutput = 0;
     uint32_t RandomState = 1;  // the generator's state before the first seeding
+
+    // The handle command that the frame returns, with ReverserPosition: the
+    // brake intervention writes BrakeOutput, the frame's start PowerOutput.
+    int32_t BrakeOutput = 0;
+    int32_t PowerOutput = 0;
 
     // Speed codes and signal alarm
     int32_t AtcPowered = 0;
@@ -38,7 +42,6 @@ struct PluginState {
     int32_t SignalAlarmActive = 0;
 
     // Brake intervention and speed check
-    int32_t BrakeOutput = 0;
     int32_t AtcBrakeDemand = 0;
     int32_t AtcBrakeAlarmOn = 0;
     int32_t SpeedCheckActive = 0;

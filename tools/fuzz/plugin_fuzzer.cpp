@@ -12,9 +12,10 @@
 
 #include "atc/brake.h"
 #include "cab/doors.h"
-#include "core/channels.h"
+#include "common/test_host.h"
 #include "fuzz_input.h"
 #include "host/plugin_entry.h"
+#include "plugin_contract.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ using cabatc::PluginState;
 using cabatc::fuzz::Call;
 using cabatc::fuzz::Op;
 
-constexpr int32_t Canary = 0x7CA7A7C7;
-constexpr int HostArraySize = 256;
+using cabatc::host::Canary;
+using cabatc::host::HostArraySize;
 
 bool IsFlag(int32_t value) { return value == 0 || value == 1; }
 bool IsSoundCommand(int32_t value) {
@@ -32,15 +33,15 @@ bool IsSoundCommand(int32_t value) {
 }
 // Which of the host's array elements a channel map names.
 template <size_t N>
-constexpr std::array<bool, HostArraySize> Mapped(const int (&channels)[N]) {
+constexpr std::array<bool, HostArraySize> Mapped(const cabatc::Channel (&map)[N]) {
     std::array<bool, HostArraySize> mapped{};
-    for (const int index : channels) {
-        mapped[static_cast<size_t>(index)] = true;
+    for (const cabatc::Channel& channel : map) {
+        mapped[static_cast<size_t>(channel.index)] = true;
     }
     return mapped;
 }
-constexpr std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelChannels);
-constexpr std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundChannels);
+constexpr std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelMap);
+constexpr std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundMap);
 
 // The record's bytes: "changed nothing" must hold for NaN speeds too.
 using Snapshot = std::array<unsigned char, sizeof(PluginState)>;
@@ -51,16 +52,7 @@ Snapshot Bytes(const PluginState& s) {
 }
 
 // The sixteen sound command fields, in sound-map order.
-std::array<int32_t, 16> SoundCommands(const PluginState& s) {
-    std::array<int32_t, 16> commands{s.SignalAlarmSound,     s.AlarmResetSound,
-                                     s.IndicationChimeSound, s.AtcBrakeAlarmSound,
-                                     s.PowerBuzzerSound,     s.PowerBuzzerEndSound,
-                                     s.DoorClosedChimeSound};
-    for (int k = 0; k < cabatc::AnnouncementCount; ++k) {
-        commands[7 + static_cast<size_t>(k)] = s.AnnouncementSound[k];
-    }
-    return commands;
-}
+const auto& SoundCommands(const PluginState& s) { return s.SoundCommand; }
 
 class FuzzRun {
 public:
@@ -189,17 +181,18 @@ private:
             return;
         }
         Expect(p[0] == 0 && p[1] == 0 && p[2] == 0, "panel 0 to 2 are not 0");
-        Expect(p[cabatc::PanelIndication] == s_.AtcIndication &&
-                   p[cabatc::PanelIndicationRepeat] == s_.AtcIndication,
+        using cabatc::PanelIndex;
+        Expect(p[PanelIndex(cabatc::PanelAtcCode)] == s_.AtcIndication &&
+                   p[PanelIndex(cabatc::PanelAtcCodeRepeat)] == s_.AtcIndication,
                "panel 3 and 4 are not the indication");
-        Expect(p[cabatc::PanelWiperPosition] == s_.WiperPosition, "panel 10 is not the wiper position");
-        Expect(p[cabatc::PanelDoorClosedLamp] == s_.DoorClosedLamp, "panel 11 is not the door-closed lamp");
-        Expect(p[cabatc::PanelBrakeLamp] == s_.BrakeLamp, "panel 13 is not the brake lamp");
-        Expect(p[cabatc::PanelBcPressureLamp] == s_.BcPressureLamp, "panel 14 is not the pressure lamp");
-        Expect(p[cabatc::PanelSignalAlarm] == s_.SignalAlarmActive, "panel 16 is not the alarm lamp");
-        Expect(p[cabatc::PanelAtcPowered] == s_.AtcPowered, "panel 17 is not the in-service lamp");
+        Expect(p[PanelIndex(cabatc::PanelWiper)] == s_.WiperPosition, "panel 10 is not the wiper position");
+        Expect(p[PanelIndex(cabatc::PanelDoorClosedLamp)] == s_.DoorClosedLamp, "panel 11 is not the door-closed lamp");
+        Expect(p[PanelIndex(cabatc::PanelBrakeLamp)] == s_.BrakeLamp, "panel 13 is not the brake lamp");
+        Expect(p[PanelIndex(cabatc::PanelBcPressureLamp)] == s_.BcPressureLamp, "panel 14 is not the pressure lamp");
+        Expect(p[PanelIndex(cabatc::PanelSignalAlarmLamp)] == s_.SignalAlarmActive, "panel 16 is not the alarm lamp");
+        Expect(p[PanelIndex(cabatc::PanelAtcInService)] == s_.AtcPowered, "panel 17 is not the in-service lamp");
         for (int i = 0; i < cabatc::CarCount; ++i) {
-            Expect(p[cabatc::PanelCarDoorLamp0 + i] == s_.CarDoorLamp[i], "panel 21 to 28 are not the door lamps");
+            Expect(p[cabatc::PanelMap[cabatc::PanelCarDoor1 + i].index] == s_.CarDoorLamp[i], "panel 21 to 28 are not the door lamps");
         }
     }
 
@@ -218,8 +211,7 @@ private:
         const PluginState& s = s_;
         Expect(s.IndicationMemory == s.AtcIndication, "IndicationMemory differs from AtcIndication");
         Expect(s.AtcPowered == 1 || s.SignalAlarmActive == 0, "the alarm is on while the ATC is out of service");
-        Expect(s.AtcIndication >= 0 && s.AtcIndication <= 12 && s.AtcIndication != 3 && s.AtcIndication != 4,
-               "AtcIndication is not an indication code");
+        Expect(cabatc::FindIndicationCode(s.AtcIndication) != nullptr, "AtcIndication is not an indication code");
         Expect(IsFlag(s.Initialized) && IsFlag(s.AtcPowered) && IsFlag(s.SignalAlarmActive) &&
                    IsFlag(s.AtcBrakeAlarmOn) && IsFlag(s.SpeedCheckActive) && IsFlag(s.AtcSwitchHeld) &&
                    IsFlag(s.PowerBuzzerActive) && IsFlag(s.WiperRunning) && IsFlag(s.DoorClosedLamp),
@@ -232,7 +224,7 @@ private:
                "DoorSequenceState is not 0, 1, 3 or 4");
         Expect(s.DoorCloseCount == 0 || s.DoorCloseCount == 2, "DoorCloseCount is not 0 or 2");
         bool lamps = IsFlag(s.BrakeLamp) && IsFlag(s.BrakeLampArmed) && IsFlag(s.BcPressureLamp);
-        for (const uint8_t lamp : s.CarDoorLamp) {
+        for (const int32_t lamp : s.CarDoorLamp) {
             lamps = lamps && IsFlag(lamp);
         }
         Expect(lamps, "a lamp is not 0 or 1");
