@@ -6,6 +6,10 @@
 
 namespace cabatc {
 
+namespace {
+constexpr int32_t PermissionLimit = LimitOfCode(Indication25);  // km/h
+}  // namespace
+
 // Three tests in this order, each on the state the one before it left.
 void ConfirmKeyPressed(PluginState& s) {
     if (s.AtcPowered == 0) {
@@ -17,7 +21,7 @@ void ConfirmKeyPressed(PluginState& s) {
         s.AtcBrakeDemand = BrakeDemandNone;
         s.AtcIndication = Indication25;
         s.IndicationMemory = Indication25;
-        s.AtcSpeedLimit = LimitOfCode(Indication25);
+        s.AtcSpeedLimit = PermissionLimit;
     }
     // Acknowledgement.
     if (AtStandstill(s.Speed)) {

@@ -4,6 +4,28 @@ namespace cabatc {
 
 namespace {
 
+// The code-beacon table with the limit of each row's code, read from the
+// contract when the library is compiled.
+struct CodeBeaconAction {
+    BeaconCondition condition;
+    int32_t code;
+    int32_t limit;  // km/h
+    bool resetsAlarm;
+};
+struct CodeBeaconActionTable {
+    CodeBeaconAction row[CodeBeaconTypes][CodeBeaconSignals];
+};
+constexpr CodeBeaconActionTable CodeBeaconActions = [] {
+    CodeBeaconActionTable table{};
+    for (int type = 0; type < CodeBeaconTypes; ++type) {
+        for (int signal = 0; signal < CodeBeaconSignals; ++signal) {
+            const CodeBeaconRow& row = CodeBeaconTable[type][signal];
+            table.row[type][signal] = {row.condition, row.code, LimitOfCode(row.code), row.resetsAlarm};
+        }
+    }
+    return table;
+}();
+
 void RecordAspect(PluginState& s, int32_t signal) {
     s.PreviousSignalAspect = s.SignalAspect;
     s.SignalAspect = signal;
@@ -57,12 +79,12 @@ void CodeBeacon(PluginState& s, int32_t type, int32_t signal) {
     if (type < 0 || type >= CodeBeaconTypes || signal < 0 || signal >= CodeBeaconSignals) {
         return;
     }
-    const CodeBeaconRow& row = CodeBeaconTable[type][signal];
+    const CodeBeaconAction& row = CodeBeaconActions.row[type][signal];
     if (row.condition == BeaconCondition::PreviousAspectDiffers &&
         s.PreviousSignalAspect == signal) {
         return;
     }
-    ShowSpeedCode(s, row.code, LimitOfCode(row.code));
+    ShowSpeedCode(s, row.code, row.limit);
     if (row.resetsAlarm) {
         ResetSignalAlarm(s);
     }

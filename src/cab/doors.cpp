@@ -5,6 +5,19 @@
 
 namespace cabatc {
 
+namespace {
+
+// How long before the sequence's deadline each car's lamp switches.
+struct LampLead {
+    int32_t off;  // before LampOffDeadline
+    int32_t on;   // before LampOnDeadline
+};
+constexpr LampLead LampTiming[CarCount] = {
+    {40, 480}, {400, 400}, {250, 200}, {128, 100}, {100, 180}, {60, 250}, {200, 400}, {350, 300},
+};
+
+}  // namespace
+
 int32_t AnnouncementChoice(int32_t r) {
     return static_cast<int32_t>(static_cast<double>(r) / 32768.0 * 9.0);
 }

@@ -16,15 +16,6 @@ inline constexpr int32_t DoorsOpening = 4;
 inline constexpr int32_t LampOnSequenceMs = 500;   // open to all lamps on
 inline constexpr int32_t LampOffSequenceMs = 700;  // close to door-closed lamp and chime
 
-// How long before the sequence's deadline each car's lamp switches.
-struct LampLead {
-    int32_t off;  // before LampOffDeadline
-    int32_t on;   // before LampOnDeadline
-};
-inline constexpr LampLead LampTiming[CarCount] = {
-    {40, 480}, {400, 400}, {250, 200}, {128, 100}, {100, 180}, {60, 250}, {200, 400}, {350, 300},
-};
-
 // The announcement that a draw r (0 to 32767) of the generator picks: 0 to 8.
 int32_t AnnouncementChoice(int32_t r);
 
