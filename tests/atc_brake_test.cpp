@@ -19,9 +19,6 @@ namespace {
 constexpr int32_t NotchCount = 8;
 constexpr int32_t Service = NotchCount;       // the full service notch
 constexpr int32_t Emergency = NotchCount + 1;  // the emergency notch
-constexpr int32_t Loop = SoundLoop;
-constexpr int32_t Stop = SoundStop;
-constexpr int32_t Cont = SoundContinue;
 constexpr int32_t NoCheck = 0;
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -39,7 +36,7 @@ struct BrakeFrame {
 
 struct BrakeCase {
     const char* name;
-    int32_t startCode;  // 0: ATC in service, 1: out of service
+    int32_t startCode;  // StartServiceBrake: ATC in service, StartEmergencyBrake: out of service
     std::vector<BrakeFrame> frames;
 };
 
@@ -67,125 +64,205 @@ TEST_P(BrakeFrames, FollowTheSteps) {
 }
 
 const BrakeCase BrakeCases[] = {
-    {"ServiceAboveLimitReleasedMoreThanFiveBelow",
-     0,
-     {
-         {65.0F, 65, NoCheck, 2, 0, 2, Cont},  // the raise test is strict
-         {65.01F, 65, NoCheck, 2, 1, Service, Loop},
-         {62.0F, 65, NoCheck, 2, 1, Service, Cont},
-         {60.0F, 65, NoCheck, 2, 1, Service, Cont},
-         {59.99F, 65, NoCheck, 2, 0, Service, Stop},  // the release frame still brakes
-         {59.99F, 65, NoCheck, 2, 0, 2, Cont},
+    {.name = "ServiceAboveLimitReleasedMoreThanFiveBelow",
+     .startCode = StartServiceBrake,
+     .frames = {
+         // The raise test is strict.
+         {.speed = 65.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 65.01F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = 62.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 60.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         // The release frame still brakes.
+         {.speed = 59.99F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 59.99F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
      }},
-    {"LimitAbove25GetsTheServiceBrake",
-     0,
-     {
-         {40.0F, 40, NoCheck, 2, 0, 2, Cont},
-         {40.01F, 40, NoCheck, 2, 1, Service, Loop},
-         {34.99F, 40, NoCheck, 2, 0, Service, Stop},
-         {26.0F, 26, NoCheck, 3, 0, 3, Cont},
-         {26.01F, 26, NoCheck, 3, 1, Service, Loop},
-         {20.99F, 26, NoCheck, 3, 0, Service, Stop},
+    {.name = "LimitAbove25GetsTheServiceBrake",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 40.0F, .limit = 40, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 40.01F, .limit = 40, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = 34.99F, .limit = 40, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 26.0F, .limit = 26, .check = NoCheck, .notch = 3,
+          .demand = 0, .brake = 3, .alarmSound = SoundContinue},
+         {.speed = 26.01F, .limit = 26, .check = NoCheck, .notch = 3,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = 20.99F, .limit = 26, .check = NoCheck, .notch = 3,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
      }},
-    {"LimitOf25OrBelowGetsTheEmergencyBrakeUntilStandstill",
-     0,
-     {
-         {25.0F, 25, NoCheck, 2, 0, 2, Cont},
-         {25.01F, 25, NoCheck, 2, 2, Emergency, Loop},
-         {10.0F, 25, NoCheck, 2, 2, Emergency, Cont},
-         {0.01F, 25, NoCheck, 2, 2, Emergency, Cont},
-         {0.0F, 25, NoCheck, 2, 0, Emergency, Stop},
-         {0.0F, 25, NoCheck, 2, 0, 2, Cont},
+    {.name = "LimitOf25OrBelowGetsTheEmergencyBrakeUntilStandstill",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 25.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 25.01F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         {.speed = 10.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundContinue},
+         {.speed = 0.01F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundContinue},
+         {.speed = 0.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundStop},
+         {.speed = 0.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
      }},
-    {"NoLimitYetAnyMotionBrakesAlsoOutOfService",
-     1,
-     {
-         {-3.0F, 0, NoCheck, 2, 0, 2, Cont},  // a negative speed exceeds nothing
-         {0.1F, 0, NoCheck, 2, 2, Emergency, Loop},
-         {-0.0F, 0, NoCheck, 2, 0, Emergency, Stop},
-         {0.0F, 0, NoCheck, 2, 0, 2, Cont},
-         {5.0F, 0, NoCheck, 2, 2, Emergency, Loop},
-         {-1.0F, 0, NoCheck, 2, 0, Emergency, Stop},  // negative is a standstill
-         {50.0F, 250, 30, 2, 0, Service, Stop},        // the check brakes out of service too
+    {.name = "NoLimitYetAnyMotionBrakesAlsoOutOfService",
+     .startCode = StartEmergencyBrake,
+     .frames = {
+         // A negative speed exceeds nothing.
+         {.speed = -3.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 0.1F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         {.speed = -0.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundStop},
+         {.speed = 0.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 5.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         // Negative is a standstill.
+         {.speed = -1.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundStop},
+         // The check brakes out of service too.
+         {.speed = 50.0F, .limit = 250, .check = 30, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
      }},
-    {"NanSpeedRaisesAndReleasesNothing",
-     0,
-     {
-         {NaN, 0, NoCheck, 2, 0, 2, Cont},
-         {NaN, 0, 45, 2, 0, 2, Cont},
-         {70.0F, 65, NoCheck, 2, 1, Service, Loop},
-         {NaN, 65, NoCheck, 2, 1, Service, Cont},
-         {NaN, 65, 45, 2, 1, Service, Cont},
-         {50.0F, 65, NoCheck, 2, 0, Service, Stop},
-         {30.0F, 25, NoCheck, 2, 2, Emergency, Loop},
-         {NaN, 25, NoCheck, 2, 2, Emergency, Cont},  // not a standstill
-         {0.0F, 25, NoCheck, 2, 0, Emergency, Stop},
+    {.name = "NanSpeedRaisesAndReleasesNothing",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = NaN, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = NaN, .limit = 0, .check = 45, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 70.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = NaN, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = NaN, .limit = 65, .check = 45, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 50.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 30.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         // Not a standstill.
+         {.speed = NaN, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundContinue},
+         {.speed = 0.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundStop},
      }},
-    {"LimitsCompareExactlyNotInSinglePrecision",
-     0,
-     {
+    {.name = "LimitsCompareExactlyNotInSinglePrecision",
+     .startCode = StartServiceBrake,
+     .frames = {
          // 16777219 rounds to 16777220 in single precision.
-         {16777220.0F, 16777219, NoCheck, 2, 1, Service, Loop},
+         {.speed = 16777220.0F, .limit = 16777219, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
      }},
-    {"DriverEmergencyNotchOverridesTheServiceDemand",
-     0,
-     {
-         {70.0F, 65, NoCheck, 2, 1, Service, Loop},
-         {68.0F, 65, NoCheck, Emergency, 1, Emergency, Cont},
-         {59.0F, 65, NoCheck, Emergency, 0, Service, Stop},
-         {59.0F, 65, NoCheck, Emergency, 0, Emergency, Cont},
-         {30.0F, 65, NoCheck, 100, 0, 100, Cont},  // the driver's notch is not clamped
-         {30.0F, 65, NoCheck, -4, 0, -4, Cont},
+    {.name = "DriverEmergencyNotchOverridesTheServiceDemand",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 70.0F, .limit = 65, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = 68.0F, .limit = 65, .check = NoCheck, .notch = Emergency,
+          .demand = 1, .brake = Emergency, .alarmSound = SoundContinue},
+         {.speed = 59.0F, .limit = 65, .check = NoCheck, .notch = Emergency,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 59.0F, .limit = 65, .check = NoCheck, .notch = Emergency,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundContinue},
+         // The driver's notch is not clamped.
+         {.speed = 30.0F, .limit = 65, .check = NoCheck, .notch = 100,
+          .demand = 0, .brake = 100, .alarmSound = SoundContinue},
+         {.speed = 30.0F, .limit = 65, .check = NoCheck, .notch = -4,
+          .demand = 0, .brake = -4, .alarmSound = SoundContinue},
      }},
-    {"SpeedCheckBrakesAboveLimitPlusOneAndClearsAtMinusFive",
-     0,
-     {
-         {46.0F, 50, 45, 2, 0, 2, Cont},
-         {46.01F, 50, 45, 2, 1, Service, Loop},
-         {40.01F, 45, 45, 2, 1, Service, Cont},
-         {40.0F, 45, 45, 2, 0, Service, Cont},  // cleared: still braking, alarm sounding
-         {40.0F, 45, 45, 2, 0, 2, Cont},
-         {46.01F, 45, 45, 2, 1, Service, Cont},  // the loop is not restarted
-         {39.0F, 45, NoCheck, 2, 0, Service, Stop},
+    {.name = "SpeedCheckBrakesAboveLimitPlusOneAndClearsAtMinusFive",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 46.0F, .limit = 50, .check = 45, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 46.01F, .limit = 50, .check = 45, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         {.speed = 40.01F, .limit = 45, .check = 45, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         // Cleared: still braking, alarm sounding.
+         {.speed = 40.0F, .limit = 45, .check = 45, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 40.0F, .limit = 45, .check = 45, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         // The loop is not restarted.
+         {.speed = 46.01F, .limit = 45, .check = 45, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 39.0F, .limit = 45, .check = NoCheck, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
      }},
-    {"SpeedCheckTurnsEmergencyIntoService",
-     0,
-     {
-         {30.0F, 25, 45, 2, 0, 2, Cont},  // above the ATC limit, yet cleared by the check
-         {45.0F, 25, 45, 2, 2, Emergency, Loop},
-         {46.5F, 25, 45, 2, 1, Service, Cont},
-         {0.0F, 5, NoCheck, 2, 1, Service, Cont},  // no standstill release for service
-         {0.0F, 5, 45, 2, 0, Service, Cont},
-         {0.0F, 5, 45, 2, 0, 2, Cont},
+    {.name = "SpeedCheckTurnsEmergencyIntoService",
+     .startCode = StartServiceBrake,
+     .frames = {
+         // Above the ATC limit, yet cleared by the check.
+         {.speed = 30.0F, .limit = 25, .check = 45, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 45.0F, .limit = 25, .check = 45, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         {.speed = 46.5F, .limit = 25, .check = 45, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         // No standstill release for service.
+         {.speed = 0.0F, .limit = 5, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 0.0F, .limit = 5, .check = 45, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 0.0F, .limit = 5, .check = 45, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
      }},
-    {"SpeedCheckBetweenLimitsRaisesAndReleasesEveryFrame",
-     0,
-     {
-         {40.0F, 55, 30, 2, 0, Service, Stop},
-         {40.0F, 55, 30, 2, 0, Service, Stop},
-         {40.0F, 55, 30, 2, 0, Service, Stop},
+    {.name = "SpeedCheckBetweenLimitsRaisesAndReleasesEveryFrame",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 40.0F, .limit = 55, .check = 30, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 40.0F, .limit = 55, .check = 30, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
+         {.speed = 40.0F, .limit = 55, .check = 30, .notch = 2,
+          .demand = 0, .brake = Service, .alarmSound = SoundStop},
      }},
-    {"SpeedCheckClearingEmergencyKeepsItsNotchOneFrame",
-     0,
-     {
-         {50.0F, 25, NoCheck, 2, 2, Emergency, Loop},
-         {50.0F, 25, 100, 2, 0, Emergency, Cont},
-         {50.0F, 25, 100, 2, 0, 2, Cont},
+    {.name = "SpeedCheckClearingEmergencyKeepsItsNotchOneFrame",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 50.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 2, .brake = Emergency, .alarmSound = SoundLoop},
+         {.speed = 50.0F, .limit = 25, .check = 100, .notch = 2,
+          .demand = 0, .brake = Emergency, .alarmSound = SoundContinue},
+         {.speed = 50.0F, .limit = 25, .check = 100, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
      }},
-    {"ServiceDemandOutlivesALimitDrop",
-     0,
-     {
-         {60.0F, 55, NoCheck, 2, 1, Service, Loop},
-         {30.0F, 25, NoCheck, 2, 1, Service, Cont},  // not turned into emergency
-         {0.0F, 0, NoCheck, 2, 1, Service, Cont},    // held at standstill
-         {0.0F, 0, NoCheck, 2, 1, Service, Cont},
+    {.name = "ServiceDemandOutlivesALimitDrop",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 60.0F, .limit = 55, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
+         // Not turned into emergency.
+         {.speed = 30.0F, .limit = 25, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         // Held at standstill.
+         {.speed = 0.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
+         {.speed = 0.0F, .limit = 0, .check = NoCheck, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundContinue},
      }},
-    {"SpeedCheckAtInt32MaxDoesNotWrap",
-     0,
-     {
-         {100.0F, 250, Int32Max, 2, 0, 2, Cont},
-         {2147483520.0F, Int32Max, Int32Max, 2, 0, 2, Cont},
-         {2147483904.0F, Int32Max, Int32Max, 2, 1, Service, Loop},
+    {.name = "SpeedCheckAtInt32MaxDoesNotWrap",
+     .startCode = StartServiceBrake,
+     .frames = {
+         {.speed = 100.0F, .limit = 250, .check = Int32Max, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 2147483520.0F, .limit = Int32Max, .check = Int32Max, .notch = 2,
+          .demand = 0, .brake = 2, .alarmSound = SoundContinue},
+         {.speed = 2147483904.0F, .limit = Int32Max, .check = Int32Max, .notch = 2,
+          .demand = 1, .brake = Service, .alarmSound = SoundLoop},
      }},
 };
 
@@ -210,7 +287,7 @@ TEST_P(SpeedCheckBeacons, StartReplaceOrEndOnlyInService) {
     h.Start(NotchCount, c.startCode);
     h.s.SpeedCheckActive = c.activeBefore;
     h.s.SpeedCheckLimit = c.limitBefore;
-    h.Beacon(5, 3, c.optional);
+    h.Beacon(SpeedCheckBeaconType, 3, c.optional);
     EXPECT_EQ(h.s.SpeedCheckActive, c.active);
     if (c.active == 1) {
         EXPECT_EQ(h.s.SpeedCheckLimit, c.limit);
@@ -218,12 +295,18 @@ TEST_P(SpeedCheckBeacons, StartReplaceOrEndOnlyInService) {
 }
 
 const CheckBeaconCase CheckBeaconCases[] = {
-    {"PositiveStartsACheck", 0, 0, 0, 30, 1, 30},
-    {"PositiveReplacesACheck", 0, 1, 30, 50, 1, 50},
-    {"ZeroEndsTheCheck", 0, 1, 30, 0, 0, 0},
-    {"NegativeEndsTheCheck", 0, 1, 30, -7, 0, 0},
-    {"OutOfServiceStartsNothing", 1, 0, 0, 30, 0, 0},
-    {"OutOfServiceEndsNothing", 1, 1, 30, 0, 1, 30},
+    {.name = "PositiveStartsACheck", .startCode = StartServiceBrake,
+     .activeBefore = 0, .limitBefore = 0, .optional = 30, .active = 1, .limit = 30},
+    {.name = "PositiveReplacesACheck", .startCode = StartServiceBrake,
+     .activeBefore = 1, .limitBefore = 30, .optional = 50, .active = 1, .limit = 50},
+    {.name = "ZeroEndsTheCheck", .startCode = StartServiceBrake,
+     .activeBefore = 1, .limitBefore = 30, .optional = 0, .active = 0, .limit = 0},
+    {.name = "NegativeEndsTheCheck", .startCode = StartServiceBrake,
+     .activeBefore = 1, .limitBefore = 30, .optional = -7, .active = 0, .limit = 0},
+    {.name = "OutOfServiceStartsNothing", .startCode = StartEmergencyBrake,
+     .activeBefore = 0, .limitBefore = 0, .optional = 30, .active = 0, .limit = 0},
+    {.name = "OutOfServiceEndsNothing", .startCode = StartEmergencyBrake,
+     .activeBefore = 1, .limitBefore = 30, .optional = 0, .active = 1, .limit = 30},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atc, SpeedCheckBeacons, ::testing::ValuesIn(CheckBeaconCases),
@@ -234,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Atc, SpeedCheckBeacons, ::testing::ValuesIn(CheckBeacon
 // emergency notch, and the demand is one of its three values.
 TEST(BrakeOutput, HoldsOnlyDriverServiceOrEmergencyNotches) {
     Harness h;
-    h.Start(NotchCount, 0);
+    h.Start(NotchCount, StartServiceBrake);
     std::mt19937 random(20240601U);
     auto pick = [&random](const auto& values) {
         std::uniform_int_distribution<size_t> index(0, std::size(values) - 1);
@@ -256,17 +339,17 @@ TEST(BrakeOutput, HoldsOnlyDriverServiceOrEmergencyNotches) {
                 break;
             }
             case 1:
-                h.Beacon(0, static_cast<int32_t>(random() % 5));
+                h.Beacon(CodeBeacon0, static_cast<int32_t>(random() % 5));
                 break;
             case 2:
-                h.Beacon(5, 0, pick(checks));
+                h.Beacon(SpeedCheckBeaconType, 0, pick(checks));
                 break;
             case 3:
                 h.s.AtcSpeedLimit = pick(limits);
                 break;
             case 4:
-                h.Press(random() % 2 == 0 ? 0 : 11);
-                h.Release(11);
+                h.Press(random() % 2 == 0 ? AtcConfirmKey : AtcSwitchKey);
+                h.Release(AtcSwitchKey);
                 break;
             default: {
                 time += 20;
@@ -282,25 +365,25 @@ TEST(BrakeOutput, HoldsOnlyDriverServiceOrEmergencyNotches) {
     }
 }
 
-// A type 1 beacon with Signal 2 brings code 8 and 65 km/h while running
+// A CodeBeacon1 beacon with Signal 2 brings the 65 km/h code while running
 // faster: the service brake with its alarm, released below 60 km/h with that
 // frame still braking, then the driver's own notch.
 TEST(TypicalEvent, CodeBeaconToServiceBrakeAndRelease) {
     Harness h;
-    h.Start(NotchCount, 0);
+    h.Start(NotchCount, StartServiceBrake);
     SetBrake(h.s, 0);
-    h.Beacon(0, 4);  // unrestricted
+    h.Beacon(CodeBeacon0, ClearAspect);  // unrestricted
     SetSignal(h.s, 3);
-    h.Beacon(6, 0);  // stop aspect: the alarm rings, the aspect before it was 3
+    h.Beacon(SignalBeaconType, StopAspect);  // the alarm rings, the aspect before it was 3
     int32_t time = 5000;
     EXPECT_EQ(h.Frame(72.0F, time += 20).Brake, 0);
     EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundLoop);
 
-    h.Beacon(1, 2);
+    h.Beacon(CodeBeacon1, 2);
     HandleCommand command = h.Frame(70.0F, time += 20);
     EXPECT_EQ(command.Brake, Service);
-    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], 8);
-    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCodeRepeat)], 8);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], Indication65);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCodeRepeat)], Indication65);
     EXPECT_EQ(h.panel[PanelIndex(PanelSignalAlarmLamp)], 0);
     EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundPlayOnce);
     EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
@@ -320,7 +403,7 @@ TEST(TypicalEvent, CodeBeaconToServiceBrakeAndRelease) {
 
     SetBrake(h.s, 3);
     EXPECT_EQ(h.Frame(58.0F, time += 20).Brake, 3);
-    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], 8);
+    EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], Indication65);
 }
 
 }  // namespace

@@ -16,8 +16,6 @@ namespace {
 constexpr int32_t NotchCount = 8;
 constexpr int32_t Service = NotchCount;
 constexpr int32_t Emergency = NotchCount + 1;
-constexpr int32_t ConfirmKey = 0;
-constexpr int32_t SwitchKey = 11;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // The brake fields that belong to the brake step; the keys leave them alone.
@@ -43,7 +41,11 @@ void SetBrakeStepFields(PluginState& s, const BrakeStepFields& f) {
     s.SpeedCheckLimit = f.SpeedCheckLimit;
 }
 
-constexpr BrakeStepFields Marked{77, 1, -123, 1, 300};
+constexpr BrakeStepFields Marked{.BrakeOutput = 77,
+                                 .AtcBrakeAlarmOn = 1,
+                                 .AtcBrakeAlarmSound = -123,
+                                 .SpeedCheckActive = 1,
+                                 .SpeedCheckLimit = 300};
 
 // --- Confirmation key -----------------------------------------------------
 
@@ -70,7 +72,7 @@ class ConfirmKeyCases : public ::testing::TestWithParam<ConfirmCase> {};
 TEST_P(ConfirmKeyCases, PermissionAcknowledgementRelease) {
     const ConfirmCase& c = GetParam();
     Harness h;
-    h.Start(NotchCount, 0);
+    h.Start(NotchCount, StartServiceBrake);
     h.s.AtcSpeedLimit = 65;
     h.Frame(c.speed, 1000);
     h.s.AtcPowered = c.powered;
@@ -83,7 +85,7 @@ TEST_P(ConfirmKeyCases, PermissionAcknowledgementRelease) {
     SetBrakeStepFields(h.s, Marked);
     SetBrake(h.s, c.notch);
 
-    h.Press(ConfirmKey);
+    h.Press(AtcConfirmKey);
     EXPECT_EQ(h.s.AtcBrakeDemand, c.demand);
     EXPECT_EQ(h.s.AtcIndication, c.code);
     EXPECT_EQ(h.s.AtcSpeedLimit, c.limit);
@@ -100,22 +102,55 @@ TEST_P(ConfirmKeyCases, PermissionAcknowledgementRelease) {
 }
 
 const ConfirmCase ConfirmCases[] = {
-    // name, powered, speed, notch, prev, aspect, shown, alarm ->
-    //   demand, code, limit, prev after, chime, alarm reset
-    {"MovingDoesNothing", 1, 10.0F, Service, 0, 2, 8, 1, 2, 8, 65, 0, false, false},
-    {"NanSpeedIsNoStandstill", 1, NaN, Service, 0, 2, 8, 1, 2, 8, 65, 0, false, false},
-    {"OutOfServiceDoesNothing", 0, 0.0F, Service, 0, 2, 12, 1, 2, 12, 65, 0, false, false},
-    {"PermissionAfterStopAspect", 1, 0.0F, Service, 0, 0, 8, 1, 0, 5, 25, 0, false, true},
-    // The permission remembers code 5, so the release to code 0 chimes.
-    {"PermissionThenRelease", 1, 0.0F, Service, 0, 2, 0, 0, 0, 0, 250, 4, true, false},
-    {"EmergencyNotchOnlyAcknowledges", 1, 0.0F, Emergency, 0, 0, 8, 1, 2, 8, 65, 0, false, true},
-    {"LowerNotchOnlyAcknowledges", 1, 0.0F, Service - 1, 0, 0, 8, 1, 2, 8, 65, 0, false, true},
-    {"NoPermissionWithoutStopAspectBefore", 1, 0.0F, Service, 1, 0, 8, 1, 2, 8, 65, 1, false,
-     true},
-    {"ReleaseWithCodeZeroShownHasNoChime", 1, 0.0F, 2, 3, 2, 0, 0, 0, 0, 250, 4, false, false},
-    {"NegativeSpeedIsAStandstill", 1, -0.5F, Service, 0, 2, 8, 1, 0, 0, 250, 4, true, true},
-    {"MinusZeroIsAStandstill", 1, -0.0F, 2, 1, 1, 8, 1, 0, 0, 250, 4, true, true},
-    {"NegativeAspectDoesNotRelease", 1, 0.0F, 2, 1, -1, 8, 1, 2, 8, 65, 1, false, true},
+    {.name = "MovingDoesNothing", .powered = 1, .speed = 10.0F, .notch = Service,
+     .previousAspect = StopAspect, .aspect = 2, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = false},
+    {.name = "NanSpeedIsNoStandstill", .powered = 1, .speed = NaN, .notch = Service,
+     .previousAspect = StopAspect, .aspect = 2, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = false},
+    {.name = "OutOfServiceDoesNothing", .powered = 0, .speed = 0.0F, .notch = Service,
+     .previousAspect = StopAspect, .aspect = 2, .shownCode = IndicationOutOfService, .alarmOn = 1,
+     .demand = 2, .code = IndicationOutOfService, .limit = 65,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = false},
+    {.name = "PermissionAfterStopAspect", .powered = 1, .speed = 0.0F, .notch = Service,
+     .previousAspect = StopAspect, .aspect = StopAspect, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 0, .code = Indication25, .limit = 25,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = true},
+    // The permission remembers Indication25, so the release to IndicationNoRestriction chimes.
+    {.name = "PermissionThenRelease", .powered = 1, .speed = 0.0F, .notch = Service,
+     .previousAspect = StopAspect, .aspect = 2, .shownCode = IndicationNoRestriction, .alarmOn = 0,
+     .demand = 0, .code = IndicationNoRestriction, .limit = UnrestrictedLimit,
+     .previousAspectAfter = ClearAspect, .chime = true, .alarmReset = false},
+    {.name = "EmergencyNotchOnlyAcknowledges", .powered = 1, .speed = 0.0F, .notch = Emergency,
+     .previousAspect = StopAspect, .aspect = StopAspect, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = true},
+    {.name = "LowerNotchOnlyAcknowledges", .powered = 1, .speed = 0.0F, .notch = Service - 1,
+     .previousAspect = StopAspect, .aspect = StopAspect, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = StopAspect, .chime = false, .alarmReset = true},
+    {.name = "NoPermissionWithoutStopAspectBefore", .powered = 1, .speed = 0.0F, .notch = Service,
+     .previousAspect = 1, .aspect = StopAspect, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = 1, .chime = false, .alarmReset = true},
+    {.name = "ReleaseWithCodeZeroShownHasNoChime", .powered = 1, .speed = 0.0F, .notch = 2,
+     .previousAspect = 3, .aspect = 2, .shownCode = IndicationNoRestriction, .alarmOn = 0,
+     .demand = 0, .code = IndicationNoRestriction, .limit = UnrestrictedLimit,
+     .previousAspectAfter = ClearAspect, .chime = false, .alarmReset = false},
+    {.name = "NegativeSpeedIsAStandstill", .powered = 1, .speed = -0.5F, .notch = Service,
+     .previousAspect = StopAspect, .aspect = 2, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 0, .code = IndicationNoRestriction, .limit = UnrestrictedLimit,
+     .previousAspectAfter = ClearAspect, .chime = true, .alarmReset = true},
+    {.name = "MinusZeroIsAStandstill", .powered = 1, .speed = -0.0F, .notch = 2,
+     .previousAspect = 1, .aspect = 1, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 0, .code = IndicationNoRestriction, .limit = UnrestrictedLimit,
+     .previousAspectAfter = ClearAspect, .chime = true, .alarmReset = true},
+    {.name = "NegativeAspectDoesNotRelease", .powered = 1, .speed = 0.0F, .notch = 2,
+     .previousAspect = 1, .aspect = -1, .shownCode = Indication65, .alarmOn = 1,
+     .demand = 2, .code = Indication65, .limit = 65,
+     .previousAspectAfter = 1, .chime = false, .alarmReset = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atc, ConfirmKeyCases, ::testing::ValuesIn(ConfirmCases),
@@ -135,28 +170,34 @@ struct LatchStep {
 
 TEST(AtcSwitchKey, LatchesUntilReleasedAndSwitchesOffOnlyAtStandstill) {
     const LatchStep steps[] = {
-        {Op::Frame, 0.0F, 0, 12, 0},
-        {Op::Press, 0.0F, 1, 1, 2},  // into service at standstill
-        {Op::Press, 0.0F, 1, 1, 2},  // held: does not switch off
-        {Op::Frame, 0.0F, 1, 1, 0},
-        {Op::Press, 0.0F, 1, 1, 0},
-        {Op::Release, 0.0F, 1, 1, 0},
-        {Op::Frame, 30.0F, 1, 1, 0},
-        {Op::Press, 30.0F, 1, 1, 0},  // moving: nothing, yet the press is spent
-        {Op::Frame, 0.0F, 1, 1, 0},
-        {Op::Press, 0.0F, 1, 1, 0},
-        {Op::Release, 0.0F, 1, 1, 0},
-        {Op::Frame, -0.5F, 1, 1, 0},
-        {Op::Press, -0.5F, 0, 12, 0},  // a negative speed is a standstill
-        {Op::Press, -0.5F, 0, 12, 0},  // held: does not switch back on
-        {Op::Release, 0.0F, 0, 12, 0},
-        {Op::Frame, 40.0F, 0, 12, 0},
-        {Op::Press, 40.0F, 1, 1, 2},  // into service while moving
-        {Op::Frame, 20.0F, 1, 1, 2},
-        {Op::Frame, 0.0F, 1, 1, 0},
+        {.op = Op::Frame, .speed = 0.0F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
+        // Into service at standstill.
+        {.op = Op::Press, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 2},
+        // Held: does not switch off.
+        {.op = Op::Press, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 2},
+        {.op = Op::Frame, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Press, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Release, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Frame, .speed = 30.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        // Moving: nothing, yet the press is spent.
+        {.op = Op::Press, .speed = 30.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Frame, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Press, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Release, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        {.op = Op::Frame, .speed = -0.5F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
+        // A negative speed is a standstill.
+        {.op = Op::Press, .speed = -0.5F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
+        // Held: does not switch back on.
+        {.op = Op::Press, .speed = -0.5F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
+        {.op = Op::Release, .speed = 0.0F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
+        {.op = Op::Frame, .speed = 40.0F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
+        // Into service while moving.
+        {.op = Op::Press, .speed = 40.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 2},
+        {.op = Op::Frame, .speed = 20.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 2},
+        {.op = Op::Frame, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
     };
     Harness h;
-    h.Start(NotchCount, 1);
+    h.Start(NotchCount, StartEmergencyBrake);
     h.s.AtcSpeedLimit = 250;
     SetSignal(h.s, 1);
     SetSignal(h.s, 3);
@@ -172,13 +213,13 @@ TEST(AtcSwitchKey, LatchesUntilReleasedAndSwitchesOffOnlyAtStandstill) {
                 // Marked brake-step fields show any write; the real ones go back after.
                 const BrakeStepFields real = BrakeStepFieldsOf(h.s);
                 SetBrakeStepFields(h.s, Marked);
-                h.Press(SwitchKey);
+                h.Press(AtcSwitchKey);
                 EXPECT_EQ(BrakeStepFieldsOf(h.s), Marked);
                 SetBrakeStepFields(h.s, real);
                 break;
             }
             case Op::Release:
-                h.Release(SwitchKey);
+                h.Release(AtcSwitchKey);
                 break;
         }
         EXPECT_EQ(h.s.AtcPowered, step.powered);
@@ -193,12 +234,12 @@ TEST(AtcSwitchKey, LatchesUntilReleasedAndSwitchesOffOnlyAtStandstill) {
 
 TEST(AtcSwitchKey, IntoServiceWhileMovingBrakesAndRingsUntilStandstill) {
     Harness h;
-    h.Start(NotchCount, 1);
+    h.Start(NotchCount, StartEmergencyBrake);
     h.s.AtcSpeedLimit = 250;
     SetBrake(h.s, 2);
     int32_t time = 0;
     h.Frame(40.0F, time += 20);
-    h.Press(SwitchKey);
+    h.Press(AtcSwitchKey);
 
     EXPECT_EQ(h.Frame(40.0F, time += 20).Brake, Emergency);
     EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationSwitchedOn);
@@ -219,12 +260,12 @@ TEST(AtcSwitchKey, IntoServiceWhileMovingBrakesAndRingsUntilStandstill) {
 // beacon sets a limit.
 TEST(AtcSwitchKey, IntoServiceWithoutALimitBrakesEveryMotion) {
     Harness h;
-    h.Start(NotchCount, 1);
+    h.Start(NotchCount, StartEmergencyBrake);
     SetBrake(h.s, 2);
     int32_t time = 0;
     h.Frame(0.0F, time += 20);
-    h.Press(SwitchKey);
-    h.Release(SwitchKey);
+    h.Press(AtcSwitchKey);
+    h.Release(AtcSwitchKey);
 
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Emergency);
     EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundStop);  // raised and released at once
@@ -234,21 +275,21 @@ TEST(AtcSwitchKey, IntoServiceWithoutALimitBrakesEveryMotion) {
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Emergency);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
 
-    h.Beacon(0, 4);
+    h.Beacon(CodeBeacon0, ClearAspect);
     EXPECT_EQ(h.Frame(0.5F, time += 20).Brake, 2);
 }
 
 TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
     Harness h;
-    h.Start(NotchCount, 0);
+    h.Start(NotchCount, StartServiceBrake);
     SetBrake(h.s, 2);
-    h.Beacon(0, 2);  // 55 km/h
-    h.Beacon(6, 0);  // the alarm rings
+    h.Beacon(CodeBeacon0, 2);  // 55 km/h
+    h.Beacon(SignalBeaconType, StopAspect);  // the alarm rings
     int32_t time = 0;
     h.Frame(0.0F, time += 20);
 
-    h.Press(SwitchKey);
-    h.Release(SwitchKey);
+    h.Press(AtcSwitchKey);
+    h.Release(AtcSwitchKey);
     h.Frame(0.0F, time += 20);
     EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationOutOfService);
     EXPECT_EQ(h.panel[PanelIndex(PanelAtcInService)], 0);
@@ -262,13 +303,13 @@ TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
 
     // In again (the alarm rings), acknowledged, out again: no reset sound.
-    h.Press(SwitchKey);
-    h.Release(SwitchKey);
+    h.Press(AtcSwitchKey);
+    h.Release(AtcSwitchKey);
     h.Frame(0.0F, time += 20);
-    h.Press(ConfirmKey);
+    h.Press(AtcConfirmKey);
     h.Frame(0.0F, time += 20);
     EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
-    h.Press(SwitchKey);
+    h.Press(AtcSwitchKey);
     h.Frame(0.0F, time += 20);
     EXPECT_EQ(h.s.AtcPowered, 0);
     EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundContinue);
@@ -280,18 +321,18 @@ TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
 // until a later demand ends on its own.
 TEST(AtcKeys, ClearedDemandLeavesTheAlarmSounding) {
     Harness h;
-    h.Start(NotchCount, 0);
+    h.Start(NotchCount, StartServiceBrake);
     SetBrake(h.s, 2);
-    h.Beacon(0, 2);  // 55 km/h
+    h.Beacon(CodeBeacon0, 2);  // 55 km/h
     int32_t time = 0;
     EXPECT_EQ(h.Frame(60.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
-    h.Beacon(0, 0);  // stop, 0 km/h
+    h.Beacon(CodeBeacon0, StopAspect);  // stop, 0 km/h
     EXPECT_EQ(h.Frame(30.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Service);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, Service);
 
-    h.Press(ConfirmKey);  // the aspect ahead is clear: released to 250 km/h
+    h.Press(AtcConfirmKey);  // the aspect ahead is clear: released to 250 km/h
     EXPECT_EQ(h.s.AtcBrakeDemand, 0);
     EXPECT_EQ(h.Frame(0.0F, time += 20).Brake, 2);
     EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundContinue);
@@ -310,9 +351,9 @@ enum class BuzzerOp { Power, SwitchPress, SwitchRelease, Frame };
 
 struct BuzzerStep {
     BuzzerOp op;
-    int32_t notch;       // for Power
-    int32_t loopSound;   // sound index 7, for Frame
-    int32_t endSound;    // sound index 8, for Frame
+    int32_t notch = 0;      // for Power
+    int32_t loopSound = 0;  // sound index 7, for Frame
+    int32_t endSound = 0;   // sound index 8, for Frame
 };
 
 struct BuzzerCase {
@@ -337,10 +378,10 @@ TEST_P(PowerBuzzer, Sequence) {
                 SetPower(h.s, step.notch);
                 break;
             case BuzzerOp::SwitchPress:
-                h.Press(SwitchKey);
+                h.Press(AtcSwitchKey);
                 break;
             case BuzzerOp::SwitchRelease:
-                h.Release(SwitchKey);
+                h.Release(AtcSwitchKey);
                 break;
             case BuzzerOp::Frame:
                 h.Frame(0.0F, time += 20);
@@ -351,33 +392,35 @@ TEST_P(PowerBuzzer, Sequence) {
     }
 }
 
-constexpr int32_t Loop = SoundLoop;
-constexpr int32_t Stop = SoundStop;
-constexpr int32_t Once = SoundPlayOnce;
-constexpr int32_t Cont = SoundContinue;
-
-BuzzerStep Power(int32_t notch) { return {BuzzerOp::Power, notch, 0, 0}; }
+BuzzerStep Power(int32_t notch) { return {.op = BuzzerOp::Power, .notch = notch}; }
 BuzzerStep Frame(int32_t loopSound, int32_t endSound) {
-    return {BuzzerOp::Frame, 0, loopSound, endSound};
+    return {.op = BuzzerOp::Frame, .loopSound = loopSound, .endSound = endSound};
 }
-const BuzzerStep SwitchPress{BuzzerOp::SwitchPress, 0, 0, 0};
-const BuzzerStep SwitchRelease{BuzzerOp::SwitchRelease, 0, 0, 0};
+const BuzzerStep SwitchPress{.op = BuzzerOp::SwitchPress};
+const BuzzerStep SwitchRelease{.op = BuzzerOp::SwitchRelease};
 
 const BuzzerCase BuzzerCases[] = {
-    {"OutOfServiceAboveNotchTwoUntilBelowThree",
-     1,
-     {Power(3), Frame(Loop, Cont), Power(5), Frame(Cont, Cont), Power(2), Frame(Stop, Once),
-      Power(1), Frame(Cont, Cont), Power(-1), Frame(Cont, Cont),
-      // Up and down between two frames: only the stop and the end sound go out.
-      Power(3), Power(2), Frame(Stop, Once)}},
-    {"KeepsSoundingWhileInService",
-     1,
-     {Power(4), Frame(Loop, Cont), SwitchPress, SwitchRelease, Power(0), Frame(Cont, Cont),
-      SwitchPress, SwitchRelease, Frame(Cont, Cont), Power(1), Frame(Stop, Once)}},
-    {"SwitchedOffAtNotchFourWaitsForTheNextSetPower",
-     0,
-     {Power(4), Frame(Cont, Cont), SwitchPress, SwitchRelease, Frame(Cont, Cont), Power(4),
-      Frame(Loop, Cont)}},
+    {.name = "OutOfServiceAboveNotchTwoUntilBelowThree",
+     .startCode = StartEmergencyBrake,
+     .steps = {Power(3), Frame(SoundLoop, SoundContinue),
+               Power(5), Frame(SoundContinue, SoundContinue),
+               Power(2), Frame(SoundStop, SoundPlayOnce),
+               Power(1), Frame(SoundContinue, SoundContinue),
+               Power(-1), Frame(SoundContinue, SoundContinue),
+               // Up and down between two frames: only the stop and the end sound go out.
+               Power(3), Power(2), Frame(SoundStop, SoundPlayOnce)}},
+    {.name = "KeepsSoundingWhileInService",
+     .startCode = StartEmergencyBrake,
+     .steps = {Power(4), Frame(SoundLoop, SoundContinue),
+               SwitchPress, SwitchRelease,
+               Power(0), Frame(SoundContinue, SoundContinue),
+               SwitchPress, SwitchRelease, Frame(SoundContinue, SoundContinue),
+               Power(1), Frame(SoundStop, SoundPlayOnce)}},
+    {.name = "SwitchedOffAtNotchFourWaitsForTheNextSetPower",
+     .startCode = StartServiceBrake,
+     .steps = {Power(4), Frame(SoundContinue, SoundContinue),
+               SwitchPress, SwitchRelease, Frame(SoundContinue, SoundContinue),
+               Power(4), Frame(SoundLoop, SoundContinue)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Atc, PowerBuzzer, ::testing::ValuesIn(BuzzerCases),

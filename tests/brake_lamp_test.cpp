@@ -24,7 +24,7 @@ struct LampFrame {
     int32_t reverser;
     float speed;
     int32_t lamp;                 // panel 13 after the frame
-    int32_t beacon = NoBeacon;    // a type 0 code beacon with this aspect before the frame
+    int32_t beacon = NoBeacon;    // a CodeBeacon0 beacon with this aspect before the frame
     bool jump = false;
 };
 
@@ -41,8 +41,8 @@ class BrakeLampSequence : public ::testing::TestWithParam<LampCase> {};
 // start; the unrestricted code lets the driver's notch through.
 TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
     Harness h;
-    h.Start(8, 0);
-    h.Beacon(0, 4);
+    h.Start(8, StartServiceBrake);
+    h.Beacon(CodeBeacon0, ClearAspect);
     bool first = true;
     int64_t last = 0;
     float speed = 0.0F;
@@ -53,7 +53,7 @@ TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
         SetBrake(h.s, row.brakeNotch);
         SetReverser(h.s, row.reverser);
         if (row.beacon != NoBeacon) {
-            h.Beacon(0, row.beacon);
+            h.Beacon(CodeBeacon0, row.beacon);
         }
         speed = row.speed;
         h.Frame(speed, row.time);
@@ -66,51 +66,99 @@ TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
 // Times in ms, speeds in km/h.
 const LampCase LampCases[] = {
     {"OnAfter750OffAfter650",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1750, 4, 1, 80.0F, 0},
-      {1760, 4, 1, 80.0F, 1}, {3000, 1, 1, 80.0F, 1}, {3650, 1, 1, 80.0F, 1},
-      {3660, 1, 1, 80.0F, 0}, {6000, 1, 1, 80.0F, 0}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1750, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3000, .brakeNotch = 1, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3650, .brakeNotch = 1, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3660, .brakeNotch = 1, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 6000, .brakeNotch = 1, .reverser = 1, .speed = 80.0F, .lamp = 0}}},
     {"SpeedThresholdIs15",
-     {{0, 0, 1, 15.0F, 0}, {1000, 2, 1, 15.0F, 0}, {1750, 2, 1, 15.0F, 0},
-      {1760, 2, 1, 15.0F, 1}, {3000, 2, 1, 14.99F, 1}, {3650, 2, 1, 14.99F, 1},
-      {3660, 2, 1, 14.99F, 0}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 15.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 2, .reverser = 1, .speed = 15.0F, .lamp = 0},
+      {.time = 1750, .brakeNotch = 2, .reverser = 1, .speed = 15.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 2, .reverser = 1, .speed = 15.0F, .lamp = 1},
+      {.time = 3000, .brakeNotch = 2, .reverser = 1, .speed = 14.99F, .lamp = 1},
+      {.time = 3650, .brakeNotch = 2, .reverser = 1, .speed = 14.99F, .lamp = 1},
+      {.time = 3660, .brakeNotch = 2, .reverser = 1, .speed = 14.99F, .lamp = 0}}},
     {"ShortBrakingNeverLights",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1740, 4, 1, 80.0F, 0},
-      {1750, 0, 1, 80.0F, 0}, {1760, 0, 1, 80.0F, 0}, {3000, 4, 1, 80.0F, 0},
-      {3750, 4, 1, 80.0F, 0}, {3760, 4, 1, 80.0F, 1}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1740, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1750, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3750, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
     {"ShortReleaseNeverDarkens",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1760, 4, 1, 80.0F, 1},
-      {3000, 0, 1, 80.0F, 1}, {3640, 0, 1, 80.0F, 1}, {3650, 4, 1, 80.0F, 1},
-      {3660, 4, 1, 80.0F, 1}, {6000, 4, 1, 80.0F, 1}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3000, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3640, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3650, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3660, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 6000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
     {"DriverEmergencyNotchDoesNotCount",
-     {{0, 0, 1, 80.0F, 0}, {1000, 8, 1, 80.0F, 0}, {1760, 8, 1, 80.0F, 1},
-      {3000, 9, 1, 80.0F, 1}, {3650, 9, 1, 80.0F, 1}, {3660, 9, 1, 80.0F, 0},
-      {6000, 9, 1, 80.0F, 0}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 8, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 8, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3000, .brakeNotch = 9, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3650, .brakeNotch = 9, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3660, .brakeNotch = 9, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 6000, .brakeNotch = 9, .reverser = 1, .speed = 80.0F, .lamp = 0}}},
     // The stop code's limit of 0 brings the ATC emergency brake in the same frame.
     {"AtcEmergencyBrakeDoesNotCount",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1760, 4, 1, 80.0F, 1},
-      {3000, 4, 1, 80.0F, 1, 0}, {3650, 4, 1, 80.0F, 1}, {3660, 4, 1, 80.0F, 0}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1, .beacon = StopAspect},
+      {.time = 3650, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 3660, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0}}},
     // The 55 km/h code brings the ATC full service brake in the frame of the beacon.
     {"AtcServiceBrakeCounts",
-     {{0, 0, 1, 80.0F, 0}, {1000, 0, 1, 80.0F, 0, 2}, {1750, 0, 1, 80.0F, 0},
-      {1760, 0, 1, 80.0F, 1}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0, .beacon = 2},
+      {.time = 1750, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
     {"NeutralReverserForcesTheLampOff",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1760, 4, 1, 80.0F, 1},
-      {2000, 4, 0, 80.0F, 0}, {2800, 4, 0, 80.0F, 0}, {3000, 4, 1, 80.0F, 0},
-      {3750, 4, 1, 80.0F, 0}, {3760, 4, 1, 80.0F, 1}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 2000, .brakeNotch = 4, .reverser = 0, .speed = 80.0F, .lamp = 0},
+      {.time = 2800, .brakeNotch = 4, .reverser = 0, .speed = 80.0F, .lamp = 0},
+      {.time = 3000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3750, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
     {"HoldingInNeutralDelaysFromTheFirstFrameOut",
-     {{0, 0, 0, 80.0F, 0}, {1000, 4, 0, 80.0F, 0}, {3000, 4, 0, 80.0F, 0},
-      {3010, 4, 1, 80.0F, 0}, {3760, 4, 1, 80.0F, 0}, {3770, 4, 1, 80.0F, 1}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 0, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 0, .speed = 80.0F, .lamp = 0},
+      {.time = 3000, .brakeNotch = 4, .reverser = 0, .speed = 80.0F, .lamp = 0},
+      {.time = 3010, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 3770, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
     {"ClockSetBack",
-     {{0, 0, 1, 80.0F, 0}, {1000, 4, 1, 80.0F, 0}, {1500, 4, 1, 80.0F, 0},
-      {500, 4, 1, 80.0F, 0}, {1750, 4, 1, 80.0F, 0}, {1760, 4, 1, 80.0F, 1},
-      {2000, 4, 1, 80.0F, 1}, {100, 4, 1, 80.0F, 1}, {200, 0, 1, 80.0F, 1},
-      {850, 0, 1, 80.0F, 1}, {860, 0, 1, 80.0F, 0}}},
+     {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1500, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 500, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1750, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 1760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 2000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 100, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 200, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 850, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 860, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0}}},
     // Near the end of the clock the delay sums wrap below the current time, so
     // the lamp follows the condition at once.
     {"DelaySumsWrapAtTheEndOfTheClock",
-     {{2147481000, 0, 1, 80.0F, 0, NoBeacon, true}, {2147482000, 4, 1, 80.0F, 0},
-      {2147482750, 4, 1, 80.0F, 0}, {2147482760, 4, 1, 80.0F, 1},
-      {2147483000, 0, 1, 80.0F, 0}, {2147483100, 4, 1, 80.0F, 1}}},
+     {{.time = 2147481000, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0, .jump = true},
+      {.time = 2147482000, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 2147482750, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 2147482760, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1},
+      {.time = 2147483000, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
+      {.time = 2147483100, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(BrakeLamp, BrakeLampSequence, ::testing::ValuesIn(LampCases),
@@ -131,8 +179,8 @@ class BcPressureLamp : public ::testing::TestWithParam<PressureCase> {};
 TEST_P(BcPressureLamp, LitStrictlyAbove15000PaInTheSameFrame) {
     const PressureCase& c = GetParam();
     Harness h;
-    h.Start(8, 0);
-    h.Beacon(0, 4);
+    h.Start(8, StartServiceBrake);
+    h.Beacon(CodeBeacon0, ClearAspect);
     SetReverser(h.s, c.reverser);
     h.Frame(c.speed, 1000, 0.0F);
     EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 0);
@@ -145,11 +193,16 @@ TEST_P(BcPressureLamp, LitStrictlyAbove15000PaInTheSameFrame) {
 INSTANTIATE_TEST_SUITE_P(
     BrakeLamp, BcPressureLamp,
     ::testing::Values(
-        PressureCase{"Exactly15000", 15000.0F, 1, 80.0F, 0},
-        PressureCase{"NextFloatAbove", std::nextafter(15000.0F, 20000.0F), 1, 80.0F, 1},
-        PressureCase{"Below", 14999.99F, 1, 80.0F, 0},
-        PressureCase{"HighInNeutralAtStandstill", 400000.0F, 0, 0.0F, 1},
-        PressureCase{"NotANumber", std::numeric_limits<float>::quiet_NaN(), 1, 80.0F, 0}),
+        PressureCase{.name = "Exactly15000", .bcPressure = 15000.0F, .reverser = 1, .speed = 80.0F,
+                     .lamp = 0},
+        PressureCase{.name = "NextFloatAbove", .bcPressure = std::nextafter(15000.0F, 20000.0F),
+                     .reverser = 1, .speed = 80.0F, .lamp = 1},
+        PressureCase{.name = "Below", .bcPressure = 14999.99F, .reverser = 1, .speed = 80.0F,
+                     .lamp = 0},
+        PressureCase{.name = "HighInNeutralAtStandstill", .bcPressure = 400000.0F, .reverser = 0,
+                     .speed = 0.0F, .lamp = 1},
+        PressureCase{.name = "NotANumber", .bcPressure = std::numeric_limits<float>::quiet_NaN(),
+                     .reverser = 1, .speed = 80.0F, .lamp = 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -37,12 +37,14 @@ enum class Event { None, Open, Close };
 
 // One checked frame. Unless `jump` is set or the clock goes back, frames at
 // 10 ms steps lead up to it from the row before; those frames must be quiet.
+// Rows read {time, lamps, doorClosedLamp, sounds, state} with the event after
+// the frame, if any; the rows that jump name their fields.
 struct DoorFrame {
     int32_t time;
     const char* lamps;  // panel 21 to 28 after the frame
-    int32_t doorClosedLamp;
+    int32_t doorClosedLamp;  // panel 11 after the frame
     Sounds sounds;
-    int32_t state;
+    int32_t state;  // DoorSequenceState after the frame
     Event after = Event::None;  // the event that follows the frame
     bool jump = false;
 };
@@ -199,8 +201,10 @@ const DoorCase DoorCases[] = {
       {4010, AllOn, 0, Announce, DoorsClosing}}},
     {"FramesJumpingPastTheDeadlines",
      {{1000, AllOff, 0, Quiet, DoorsClosed, Open},
-      {1600, AllOn, 0, Quiet, DoorsOpen, Close, true},
-      {2400, AllOff, 1, Both, DoorsClosed, Event::None, true},
+      {.time = 1600, .lamps = AllOn, .doorClosedLamp = 0, .sounds = Quiet, .state = DoorsOpen,
+       .after = Close, .jump = true},
+      {.time = 2400, .lamps = AllOff, .doorClosedLamp = 1, .sounds = Both, .state = DoorsClosed,
+       .jump = true},
       {2410, AllOff, 1, Quiet, DoorsClosed}}},
     {"ClockSetBackDuringTheSequences",
      {{1000, AllOff, 0, Quiet, DoorsClosed, Open},
@@ -218,7 +222,8 @@ const DoorCase DoorCases[] = {
     // Near the end of the clock the deadline sums wrap; the sequence then ends
     // in the next frame with every lamp in its final state.
     {"DeadlinesWrapAtTheEndOfTheClock",
-     {{2147480000, AllOff, 0, Quiet, DoorsClosed, Open, true},
+     {{.time = 2147480000, .lamps = AllOff, .doorClosedLamp = 0, .sounds = Quiet,
+       .state = DoorsClosed, .after = Open, .jump = true},
       {2147480500, AllOn, 0, Quiet, DoorsOpen, Close},
       {2147480510, AllOn, 0, Announce, DoorsClosing},
       {2147481200, AllOff, 1, Chime, DoorsClosed, Open},
@@ -243,7 +248,7 @@ TEST(DoorsAtLoad, FirstFrameSendsTheLoadValues) {
     h.Frame(0.0F, 0);
     EXPECT_EQ(CarDoorLamps(h), AllOff);
     EXPECT_EQ(h.panel[PanelIndex(PanelDoorClosedLamp)], 0);
-    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], SoundLoop);
     EXPECT_EQ(AnnouncementsWith(h, SoundStop), 9);
     h.Frame(0.0F, 10);
     EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], SoundContinue);
@@ -257,7 +262,7 @@ TEST(DoorsAtLoad, CloseBeforeAnyOpenAnnouncesAndChangesNoLamp) {
     h.Frame(0.0F, 0);
     EXPECT_EQ(AnnouncementsWith(h, SoundPlayOnce), 1);
     EXPECT_EQ(AnnouncementsWith(h, SoundStop), 8);
-    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], 0);
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], SoundLoop);
     for (int32_t t = 10; t <= 1000; t += 10) {
         h.Frame(0.0F, t);
         ASSERT_EQ(CarDoorLamps(h), AllOff) << "frame at " << t;
@@ -290,11 +295,12 @@ TEST_P(OpenBeforeTheFirstFrame, CountsFromTimeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Doors, OpenBeforeTheFirstFrame,
-                         ::testing::Values(FirstFrameCase{0, AllOff, DoorsOpening},
-                                           FirstFrameCase{20, "10000000", DoorsOpening},
-                                           FirstFrameCase{499, AllOn, DoorsOpening},
-                                           FirstFrameCase{500, AllOn, DoorsOpen},
-                                           FirstFrameCase{5000, AllOn, DoorsOpen}));
+                         ::testing::Values(
+                             FirstFrameCase{.time = 0, .lamps = AllOff, .state = DoorsOpening},
+                             FirstFrameCase{.time = 20, .lamps = "10000000", .state = DoorsOpening},
+                             FirstFrameCase{.time = 499, .lamps = AllOn, .state = DoorsOpening},
+                             FirstFrameCase{.time = 500, .lamps = AllOn, .state = DoorsOpen},
+                             FirstFrameCase{.time = 5000, .lamps = AllOn, .state = DoorsOpen}));
 
 // ---------------------------------------------------------------------------
 // The announcement choice, with the generator's state set in the record.
@@ -313,8 +319,8 @@ constexpr uint32_t StateDrawing(int32_t r) { return StateBefore(static_cast<uint
 static_assert(StateDrawing(0) == 0xA170F641U && StateDrawing(32767) == 0xF01BF641U);
 
 struct ChoiceCase {
-    int32_t r;
-    int32_t announcement;
+    int32_t r;             // the draw
+    int32_t announcement;  // k of the announcement played
 };
 
 std::ostream& operator<<(std::ostream& out, const ChoiceCase& c) {
@@ -339,10 +345,14 @@ TEST_P(AnnouncementChoiceFromDraw, PlaysTheAnnouncementDrawn) {
 
 // k steps up where 9r reaches the next multiple of 32768.
 INSTANTIATE_TEST_SUITE_P(Doors, AnnouncementChoiceFromDraw,
-                         ::testing::Values(ChoiceCase{0, 0}, ChoiceCase{3640, 0},
-                                           ChoiceCase{3641, 1}, ChoiceCase{7281, 1},
-                                           ChoiceCase{7282, 2}, ChoiceCase{29127, 7},
-                                           ChoiceCase{29128, 8}, ChoiceCase{32767, 8}));
+                         ::testing::Values(ChoiceCase{.r = 0, .announcement = 0},
+                                           ChoiceCase{.r = 3640, .announcement = 0},
+                                           ChoiceCase{.r = 3641, .announcement = 1},
+                                           ChoiceCase{.r = 7281, .announcement = 1},
+                                           ChoiceCase{.r = 7282, .announcement = 2},
+                                           ChoiceCase{.r = 29127, .announcement = 7},
+                                           ChoiceCase{.r = 29128, .announcement = 8},
+                                           ChoiceCase{.r = 32767, .announcement = 8}));
 
 // The draws of three closes yield 23887, 28699 and 32767 (announcements 6, 7
 // and 8): the second close plays nothing but still takes its draw.

@@ -29,7 +29,7 @@ struct Harness {
     }
 
     // The host's usual start: Load, SetVehicleSpec, Initialize.
-    void Start(int32_t brakeNotchCount = 8, int32_t startCode = 0, uint32_t seed = 1) {
+    void Start(int32_t brakeNotchCount = 8, int32_t startCode = StartServiceBrake, uint32_t seed = 1) {
         Load(s);
         SetVehicleSpec(s, VehicleSpec{brakeNotchCount, {0, 0, 0, 0}});
         Initialize(s, startCode, seed);

@@ -56,10 +56,11 @@ protected:
     std::array<int, HostArraySize> sound{};
 };
 
+// The version as the host knows it, written out rather than taken from the contract.
 TEST_F(Library, ReportsTheVersionBeforeLoad) { EXPECT_EQ(Api().GetPluginVersion(), 131072); }
 
 TEST_F(Library, TypicalStartAndFrames) {
-    Start(0);
+    Start(StartServiceBrake);
     Api().SetPower(2);
     Api().SetReverser(1);
     const HandleCommand standing = Frame(0.0F, 1000);
@@ -67,9 +68,9 @@ TEST_F(Library, TypicalStartAndFrames) {
     EXPECT_EQ(standing.Power, 2);
     EXPECT_EQ(standing.Reverser, 1);
     EXPECT_EQ(standing.ConstantSpeed, 0);
-    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 0);  // no restriction
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], IndicationNoRestriction);
     EXPECT_EQ(panel[PanelIndex(PanelAtcInService)], 1);
-    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], -10000);
+    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], SoundStop);
     ExpectOnlyMappedIndexesWritten();
 
     // No code beacon yet, so the limit is 0 km/h: moving brings the emergency brake.
@@ -77,25 +78,25 @@ TEST_F(Library, TypicalStartAndFrames) {
     EXPECT_EQ(moving.Brake, 9);
     EXPECT_EQ(moving.Power, 2);
     EXPECT_EQ(moving.Reverser, 1);
-    EXPECT_EQ(sound[SoundIndex(AtcBrakeAlarmSound)], 0);  // loop
+    EXPECT_EQ(sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
     ExpectOnlyMappedIndexesWritten();
 }
 
 TEST_F(Library, CodeBeaconChangesTheIndicationWithAChime) {
-    Start(0);
+    Start(StartServiceBrake);
     Frame(0.0F, 1000);
-    Api().SetBeaconData(BeaconData{1, 2, 120, 0});
+    Api().SetBeaconData(BeaconData{.Type = CodeBeacon1, .Signal = 2, .Distance = 120, .Optional = 0});
     Frame(0.0F, 1100);
-    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 8);  // 65 km/h
-    EXPECT_EQ(panel[PanelIndex(PanelAtcCodeRepeat)], 8);
-    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], 1);  // play once
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], Indication65);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCodeRepeat)], Indication65);
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], SoundPlayOnce);
     ExpectOnlyMappedIndexesWritten();
     Frame(0.0F, 1200);
-    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], 2);  // continue
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], SoundContinue);
 }
 
 TEST_F(Library, StateLivesUntilTheLibraryIsUnloaded) {
-    Start(0);
+    Start(StartServiceBrake);
     Api().Dispose();
     Api().Load();
     Frame(0.0F, 1000);
@@ -105,10 +106,10 @@ TEST_F(Library, StateLivesUntilTheLibraryIsUnloaded) {
     library.Close();
     ASSERT_TRUE(library.Open(CABATC_LIBRARY, &missing));
     Frame(0.0F, 1000);  // no start-up in this load
-    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], 12);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], IndicationOutOfService);
     EXPECT_EQ(panel[PanelIndex(PanelAtcInService)], 0);
-    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], 0);  // the load-time value
-    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], -10000);
+    EXPECT_EQ(sound[SoundIndex(SignalAlarmSound)], SoundLoop);  // the load-time value
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], SoundStop);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ struct CodeBeaconCase {
     int32_t previousAspect;  // before the beacon
     int32_t aspect;          // SignalAspect before the beacon, which must not matter
     bool acts;
-    int32_t code;
-    int32_t limit;
+    int32_t code = 0;  // code and limit are read only when the beacon acts
+    int32_t limit = 0;
     bool resetsAlarm;
 };
 
@@ -83,37 +83,66 @@ TEST_P(CodeBeaconTable, SetsCodeLimitChimeAndAlarmAsTheRowSays) {
 // Rows that always act are run with the previous aspect equal to the beacon's
 // Signal; the conditional rows once each way, with SignalAspect set against
 // the outcome to show that only PreviousSignalAspect counts.
+const CodeBeaconCase CodeBeaconCases[] = {
+    {.type = CodeBeacon0, .signal = StopAspect, .previousAspect = StopAspect, .aspect = 1,
+     .acts = true, .code = IndicationStop, .limit = 0, .resetsAlarm = false},
+    {.type = CodeBeacon0, .signal = 1, .previousAspect = 1, .aspect = 1,
+     .acts = true, .code = Indication25, .limit = 25, .resetsAlarm = false},
+    {.type = CodeBeacon0, .signal = 2, .previousAspect = 2, .aspect = 2,
+     .acts = true, .code = Indication55, .limit = 55, .resetsAlarm = false},
+    {.type = CodeBeacon0, .signal = 3, .previousAspect = 3, .aspect = 3,
+     .acts = true, .code = Indication85, .limit = 85, .resetsAlarm = false},
+    {.type = CodeBeacon0, .signal = ClearAspect, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = true, .code = IndicationNoRestriction, .limit = UnrestrictedLimit, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = StopAspect, .previousAspect = StopAspect, .aspect = StopAspect,
+     .acts = true, .code = Indication25, .limit = 25, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = 1, .previousAspect = 1, .aspect = 1,
+     .acts = true, .code = Indication25, .limit = 25, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = 2, .previousAspect = 3, .aspect = 2,
+     .acts = true, .code = Indication65, .limit = 65, .resetsAlarm = true},
+    {.type = CodeBeacon1, .signal = 2, .previousAspect = 2, .aspect = 3,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = 3, .previousAspect = ClearAspect, .aspect = 3,
+     .acts = true, .code = Indication95, .limit = 95, .resetsAlarm = true},
+    {.type = CodeBeacon1, .signal = 3, .previousAspect = 3, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = ClearAspect, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = true, .code = IndicationNoRestriction, .limit = UnrestrictedLimit, .resetsAlarm = true},
+    {.type = CodeBeacon2, .signal = StopAspect, .previousAspect = StopAspect, .aspect = StopAspect,
+     .acts = true, .code = Indication40, .limit = 40, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = 1, .previousAspect = 1, .aspect = 1,
+     .acts = true, .code = Indication40, .limit = 40, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = 2, .previousAspect = StopAspect, .aspect = 2,
+     .acts = true, .code = Indication75, .limit = 75, .resetsAlarm = true},
+    {.type = CodeBeacon2, .signal = 2, .previousAspect = 2, .aspect = StopAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = 3, .previousAspect = 2, .aspect = 3,
+     .acts = true, .code = IndicationNoRestriction, .limit = UnrestrictedLimit, .resetsAlarm = true},
+    {.type = CodeBeacon2, .signal = 3, .previousAspect = 3, .aspect = 2,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = ClearAspect, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = true, .code = IndicationNoRestriction, .limit = UnrestrictedLimit, .resetsAlarm = true},
+    // Signals outside 0 to 4 select no row.
+    {.type = CodeBeacon0, .signal = 5, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = 5, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = 5, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon0, .signal = -1, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = -1, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = -1, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon1, .signal = Int32Min, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+    {.type = CodeBeacon2, .signal = Int32Max, .previousAspect = ClearAspect, .aspect = ClearAspect,
+     .acts = false, .resetsAlarm = false},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    SpeedCode, CodeBeaconTable,
-    ::testing::Values(
-        CodeBeaconCase{0, 0, 0, 1, true, 2, 0, false},
-        CodeBeaconCase{0, 1, 1, 1, true, 5, 25, false},
-        CodeBeaconCase{0, 2, 2, 2, true, 7, 55, false},
-        CodeBeaconCase{0, 3, 3, 3, true, 10, 85, false},
-        CodeBeaconCase{0, 4, 4, 4, true, 0, 250, false},
-        CodeBeaconCase{1, 0, 0, 0, true, 5, 25, false},
-        CodeBeaconCase{1, 1, 1, 1, true, 5, 25, false},
-        CodeBeaconCase{1, 2, 3, 2, true, 8, 65, true},
-        CodeBeaconCase{1, 2, 2, 3, false, 0, 0, false},
-        CodeBeaconCase{1, 3, 4, 3, true, 11, 95, true},
-        CodeBeaconCase{1, 3, 3, 4, false, 0, 0, false},
-        CodeBeaconCase{1, 4, 4, 4, true, 0, 250, true},
-        CodeBeaconCase{2, 0, 0, 0, true, 6, 40, false},
-        CodeBeaconCase{2, 1, 1, 1, true, 6, 40, false},
-        CodeBeaconCase{2, 2, 0, 2, true, 9, 75, true},
-        CodeBeaconCase{2, 2, 2, 0, false, 0, 0, false},
-        CodeBeaconCase{2, 3, 2, 3, true, 0, 250, true},
-        CodeBeaconCase{2, 3, 3, 2, false, 0, 0, false},
-        CodeBeaconCase{2, 4, 4, 4, true, 0, 250, true},
-        // Signals outside 0 to 4 select no row.
-        CodeBeaconCase{0, 5, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{1, 5, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{2, 5, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{0, -1, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{1, -1, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{2, -1, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{1, Int32Min, 4, 4, false, 0, 0, false},
-        CodeBeaconCase{2, Int32Max, 4, 4, false, 0, 0, false}),
+    SpeedCode, CodeBeaconTable, ::testing::ValuesIn(CodeBeaconCases),
     [](const auto& test) {
         return "Type" + Number(test.param.type) + "Signal" + Number(test.param.signal) +
                "Previous" + Number(test.param.previousAspect);
@@ -126,9 +155,9 @@ TEST(SpeedCode, SameCodeAgainRewritesTheLimitWithoutAChime) {
     h.Start();  // shows the unrestricted code with the limit of 0 km/h from loading
     h.Frame(0.0F, 100);
     ASSERT_EQ(h.s.AtcSpeedLimit, 0);
-    h.Beacon(0, 4);
+    h.Beacon(CodeBeacon0, ClearAspect);
     h.Frame(0.0F, 200);
-    EXPECT_EQ(h.s.AtcSpeedLimit, 250);
+    EXPECT_EQ(h.s.AtcSpeedLimit, UnrestrictedLimit);
     EXPECT_EQ(h.panel[PanelIndex(PanelAtcCode)], IndicationNoRestriction);
     EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
 }
@@ -137,14 +166,14 @@ TEST(SpeedCode, CodeSetByTheConfirmationKeyIsNotChimedAgain) {
     Harness h;
     h.Start();
     SetBrake(h.s, 8);  // full service
-    SetSignal(h.s, 0);
-    SetSignal(h.s, 0);
+    SetSignal(h.s, StopAspect);
+    SetSignal(h.s, StopAspect);
     h.Frame(0.0F, 100);
     h.Press(AtcConfirmKey);  // grants 25 km/h after the stop aspect
     h.Frame(0.0F, 200);
     ASSERT_EQ(h.panel[PanelIndex(PanelAtcCode)], Indication25);
     ASSERT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
-    h.Beacon(0, 1);
+    h.Beacon(CodeBeacon0, 1);
     h.Frame(0.0F, 300);
     EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundContinue);
     EXPECT_EQ(h.s.AtcSpeedLimit, 25);
@@ -168,9 +197,9 @@ TEST_P(SignalBeaconEffect, ShiftsTheAspectsAndRunsTheAlarm) {
     Harness h;
     h.Start();
     h.Frame(0.0F, 100);
-    h.Beacon(0, 2);  // 55 km/h
+    h.Beacon(CodeBeacon0, 2);  // 55 km/h
     if (c.alarmOn) {
-        h.Beacon(6, 0);
+        h.Beacon(SignalBeaconType, StopAspect);
     }
     SetSignal(h.s, 2);
     h.Frame(0.0F, 200);
@@ -187,7 +216,7 @@ TEST_P(SignalBeaconEffect, ShiftsTheAspectsAndRunsTheAlarm) {
         expected.SoundCommand[SignalAlarmSound] = SoundStop;
         expected.SoundCommand[AlarmResetSound] = SoundPlayOnce;
     }
-    h.Beacon(6, c.signal);
+    h.Beacon(SignalBeaconType, c.signal);
     EXPECT_SAME_STATE(h.s, expected);
 
     h.Frame(0.0F, 300);
@@ -197,15 +226,25 @@ TEST_P(SignalBeaconEffect, ShiftsTheAspectsAndRunsTheAlarm) {
     EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
 }
 
+const SignalBeaconCase SignalBeaconCases[] = {
+    {.name = "StopStartsTheAlarm", .alarmOn = false, .signal = StopAspect,
+     .startsAlarm = true, .resetsAlarm = false},
+    {.name = "StopAgainSendsNoNewLoop", .alarmOn = true, .signal = StopAspect,
+     .startsAlarm = false, .resetsAlarm = false},
+    {.name = "ClearAspectWithoutAlarm", .alarmOn = false, .signal = 3,
+     .startsAlarm = false, .resetsAlarm = false},
+    {.name = "NegativeAspectWithoutAlarm", .alarmOn = false, .signal = -1,
+     .startsAlarm = false, .resetsAlarm = false},
+    {.name = "ClearAspectResets", .alarmOn = true, .signal = 3,
+     .startsAlarm = false, .resetsAlarm = true},
+    {.name = "NegativeAspectResets", .alarmOn = true, .signal = -1,
+     .startsAlarm = false, .resetsAlarm = true},
+    {.name = "UnknownAspectResets", .alarmOn = true, .signal = 9,
+     .startsAlarm = false, .resetsAlarm = true},
+};
+
 INSTANTIATE_TEST_SUITE_P(
-    SpeedCode, SignalBeaconEffect,
-    ::testing::Values(SignalBeaconCase{"StopStartsTheAlarm", false, 0, true, false},
-                      SignalBeaconCase{"StopAgainSendsNoNewLoop", true, 0, false, false},
-                      SignalBeaconCase{"ClearAspectWithoutAlarm", false, 3, false, false},
-                      SignalBeaconCase{"NegativeAspectWithoutAlarm", false, -1, false, false},
-                      SignalBeaconCase{"ClearAspectResets", true, 3, false, true},
-                      SignalBeaconCase{"NegativeAspectResets", true, -1, false, true},
-                      SignalBeaconCase{"UnknownAspectResets", true, 9, false, true}),
+    SpeedCode, SignalBeaconEffect, ::testing::ValuesIn(SignalBeaconCases),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Between two frames the reset overrides the loop the stop aspect started.
@@ -213,8 +252,8 @@ TEST(SpeedCode, AlarmStartedAndResetBeforeAFrameSendsTheReset) {
     Harness h;
     h.Start();
     h.Frame(0.0F, 100);
-    h.Beacon(6, 0);
-    h.Beacon(1, 4);
+    h.Beacon(SignalBeaconType, StopAspect);
+    h.Beacon(CodeBeacon1, ClearAspect);
     h.Frame(0.0F, 200);
     EXPECT_EQ(h.sound[SoundIndex(SignalAlarmSound)], SoundStop);
     EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], SoundPlayOnce);
@@ -227,14 +266,14 @@ TEST(SpeedCode, AlarmStartedAndResetBeforeAFrameSendsTheReset) {
 TEST(SpeedCode, SetSignalOnlyRecordsTheAspectInAndOutOfService) {
     for (const int32_t startCode : {StartServiceBrake, StartEmergencyBrake}) {
         for (const bool alarmOn : {false, true}) {
-            for (const int32_t signal : {0, 3, -1}) {
+            for (const int32_t signal : {StopAspect, 3, -1}) {
                 SCOPED_TRACE(::testing::Message() << "start code " << startCode << ", alarm "
                                                   << alarmOn << ", signal " << signal);
                 Harness h;
                 h.Start(8, startCode);
                 h.Frame(0.0F, 100);
                 if (alarmOn) {
-                    h.Beacon(6, 0);  // only takes while in service
+                    h.Beacon(SignalBeaconType, StopAspect);  // only takes while in service
                 }
                 SetSignal(h.s, 2);
                 h.Frame(0.0F, 200);
@@ -252,15 +291,15 @@ TEST(SpeedCode, SetSignalFeedsTheConditionOfTheCodeBeacons) {
     Harness h;
     h.Start();
     SetSignal(h.s, 3);
-    EXPECT_EQ(h.s.PreviousSignalAspect, 4);
+    EXPECT_EQ(h.s.PreviousSignalAspect, ClearAspect);
     EXPECT_EQ(h.s.SignalAspect, 3);
-    h.Beacon(1, 3);
+    h.Beacon(CodeBeacon1, 3);
     EXPECT_EQ(h.s.AtcIndication, Indication95);
     EXPECT_EQ(h.s.AtcSpeedLimit, 95);
 
-    h.Beacon(0, 2);  // back to 55 km/h
+    h.Beacon(CodeBeacon0, 2);  // back to 55 km/h
     SetSignal(h.s, 3);  // the previous aspect is now 3
-    h.Beacon(1, 3);
+    h.Beacon(CodeBeacon1, 3);
     EXPECT_EQ(h.s.AtcIndication, Indication55);
     EXPECT_EQ(h.s.AtcSpeedLimit, 55);
 }
@@ -283,9 +322,9 @@ TEST_P(StartUp, SetsTheIndicationAndSilencesTheAlarm) {
     if (c.running) {
         h.Start();
         h.Frame(0.0F, 100);
-        h.Beacon(0, 2);  // 55 km/h
+        h.Beacon(CodeBeacon0, 2);  // 55 km/h
         SetSignal(h.s, 3);
-        h.Beacon(6, 0);
+        h.Beacon(SignalBeaconType, StopAspect);
         h.Frame(0.0F, 200);
     }
     SetVehicleSpec(h.s, VehicleSpec{8, {0, 0, 0, 0}});
@@ -317,9 +356,13 @@ TEST_P(StartUp, SetsTheIndicationAndSilencesTheAlarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedCode, StartUp,
-                         ::testing::Values(StartUpCase{0, false}, StartUpCase{1, false},
-                                           StartUpCase{2, false}, StartUpCase{0, true},
-                                           StartUpCase{1, true}, StartUpCase{2, true}),
+                         ::testing::Values(
+                             StartUpCase{.startCode = StartServiceBrake, .running = false},
+                             StartUpCase{.startCode = StartEmergencyBrake, .running = false},
+                             StartUpCase{.startCode = StartHandlesRemoved, .running = false},
+                             StartUpCase{.startCode = StartServiceBrake, .running = true},
+                             StartUpCase{.startCode = StartEmergencyBrake, .running = true},
+                             StartUpCase{.startCode = StartHandlesRemoved, .running = true}),
                          [](const auto& test) {
                              return "Code" + Number(test.param.startCode) +
                                     (test.param.running ? "SecondRun" : "FreshlyLoaded");
@@ -338,7 +381,7 @@ TEST_P(OutOfService, BeaconsLeaveNoTrace) {
         if (setup == 2) {
             h.Start();
             h.Frame(0.0F, 100);
-            h.Beacon(1, 2);  // 65 km/h
+            h.Beacon(CodeBeacon1, 2);  // 65 km/h
             h.Press(AtcSwitchKey);  // out of service, standing
             h.Release(AtcSwitchKey);
         } else {
@@ -352,12 +395,20 @@ TEST_P(OutOfService, BeaconsLeaveNoTrace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SpeedCode, OutOfService,
-                         ::testing::Values(BeaconData{0, 0, 0, 0}, BeaconData{0, 4, 0, 0},
-                                           BeaconData{1, 2, 0, 0}, BeaconData{1, 4, 0, 0},
-                                           BeaconData{2, 3, 0, 0}, BeaconData{2, 0, 0, 0},
-                                           BeaconData{5, 0, 0, 30}, BeaconData{5, 0, 0, 0},
-                                           BeaconData{6, 0, 0, 0}, BeaconData{6, 3, 0, 0}),
+const BeaconData OutOfServiceBeacons[] = {
+    {.Type = CodeBeacon0, .Signal = StopAspect, .Distance = 0, .Optional = 0},
+    {.Type = CodeBeacon0, .Signal = ClearAspect, .Distance = 0, .Optional = 0},
+    {.Type = CodeBeacon1, .Signal = 2, .Distance = 0, .Optional = 0},
+    {.Type = CodeBeacon1, .Signal = ClearAspect, .Distance = 0, .Optional = 0},
+    {.Type = CodeBeacon2, .Signal = 3, .Distance = 0, .Optional = 0},
+    {.Type = CodeBeacon2, .Signal = StopAspect, .Distance = 0, .Optional = 0},
+    {.Type = SpeedCheckBeaconType, .Signal = 0, .Distance = 0, .Optional = 30},
+    {.Type = SpeedCheckBeaconType, .Signal = 0, .Distance = 0, .Optional = 0},
+    {.Type = SignalBeaconType, .Signal = StopAspect, .Distance = 0, .Optional = 0},
+    {.Type = SignalBeaconType, .Signal = 3, .Distance = 0, .Optional = 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(SpeedCode, OutOfService, ::testing::ValuesIn(OutOfServiceBeacons),
                          [](const auto& test) {
                              return "Type" + Number(test.param.Type) + "Signal" +
                                     Number(test.param.Signal) + "Optional" +

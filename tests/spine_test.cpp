@@ -40,9 +40,9 @@ Harness BusyRun() {
     SetReverser(h.s, 1);
     SetBrake(h.s, 2);
     h.Frame(0.0F, 1000);
-    h.Beacon(1, 2);      // code 65 km/h, chime
-    h.Beacon(5, 0, 45);  // speed check at 45 km/h
-    h.Beacon(6, 0);      // stop-signal alarm
+    h.Beacon(CodeBeacon1, 2);                // code 65 km/h, chime
+    h.Beacon(SpeedCheckBeaconType, 0, 45);   // speed check at 45 km/h
+    h.Beacon(SignalBeaconType, StopAspect);  // stop-signal alarm
     h.Press(WiperUpKey);
     DoorOpen(h.s);
     h.Frame(40.0F, 1200);
@@ -52,6 +52,7 @@ Harness BusyRun() {
     return h;
 }
 
+// The version as the host knows it, written out rather than taken from the contract.
 TEST(Spine, ReportsTheInterfaceVersionAtAnyTime) {
     EXPECT_EQ(GetPluginVersion(), 131072);  // before any other call
     [[maybe_unused]] const Harness h = BusyRun();
@@ -115,8 +116,11 @@ TEST_P(VehicleNotches, EmergencyNotchIsOneAboveTheCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spine, VehicleNotches,
-                         ::testing::Values(NotchCase{8, 9}, NotchCase{0, 1}, NotchCase{-1, 0},
-                                           NotchCase{Int32Max, Int32Min}));
+                         ::testing::Values(NotchCase{.brakeNotchCount = 8, .emergencyNotch = 9},
+                                           NotchCase{.brakeNotchCount = 0, .emergencyNotch = 1},
+                                           NotchCase{.brakeNotchCount = -1, .emergencyNotch = 0},
+                                           NotchCase{.brakeNotchCount = Int32Max,
+                                                     .emergencyNotch = Int32Min}));
 
 TEST(Spine, VehicleSpecSetsTheNotchesAndRearmsTheStartUpOnly) {
     Harness h = BusyRun();
@@ -175,24 +179,36 @@ TEST_P(InitializeGuard, RunsTheStartUpOnceAfterEachVehicleSpec) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spine, InitializeGuard,
-    ::testing::Values(
-        GuardCase{"LaterCallsOnlyZeroTheSpeedAndReseed",
-                  {{true, 0, true}, {false, 0, false}, {false, 1, false}, {false, 2, false}}},
-        GuardCase{"OtherCodesLeaveTheStartUpPending",
-                  {{true, 5, false},
-                   {false, -1, false},
-                   {false, 3, false},
-                   {false, 256, false},
-                   {false, Int32Min, false},
-                   {false, 1, true},
-                   {false, 2, false}}},
-        GuardCase{"EachVehicleSpecRearms",
-                  {{true, 0, true}, {true, 2, true}, {false, 0, false}, {true, 1, true}}},
-        GuardCase{"RepeatedVehicleSpecRearmsOnce", {{true, 7, false}, {true, 0, true}, {true, 0, true}}},
-        GuardCase{"ArmedFromLoading", {{false, 2, true}, {false, 0, false}}}),
-    [](const auto& test) { return std::string(test.param.name); });
+const GuardCase GuardCases[] = {
+    {"LaterCallsOnlyZeroTheSpeedAndReseed",
+     {{.newVehicleSpec = true, .startCode = StartServiceBrake, .startUpRuns = true},
+      {.newVehicleSpec = false, .startCode = StartServiceBrake, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = StartEmergencyBrake, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = StartHandlesRemoved, .startUpRuns = false}}},
+    {"OtherCodesLeaveTheStartUpPending",
+     {{.newVehicleSpec = true, .startCode = 5, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = -1, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = 3, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = 256, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = Int32Min, .startUpRuns = false},
+      {.newVehicleSpec = false, .startCode = StartEmergencyBrake, .startUpRuns = true},
+      {.newVehicleSpec = false, .startCode = StartHandlesRemoved, .startUpRuns = false}}},
+    {"EachVehicleSpecRearms",
+     {{.newVehicleSpec = true, .startCode = StartServiceBrake, .startUpRuns = true},
+      {.newVehicleSpec = true, .startCode = StartHandlesRemoved, .startUpRuns = true},
+      {.newVehicleSpec = false, .startCode = StartServiceBrake, .startUpRuns = false},
+      {.newVehicleSpec = true, .startCode = StartEmergencyBrake, .startUpRuns = true}}},
+    {"RepeatedVehicleSpecRearmsOnce",
+     {{.newVehicleSpec = true, .startCode = 7, .startUpRuns = false},
+      {.newVehicleSpec = true, .startCode = StartServiceBrake, .startUpRuns = true},
+      {.newVehicleSpec = true, .startCode = StartServiceBrake, .startUpRuns = true}}},
+    {"ArmedFromLoading",
+     {{.newVehicleSpec = false, .startCode = StartHandlesRemoved, .startUpRuns = true},
+      {.newVehicleSpec = false, .startCode = StartServiceBrake, .startUpRuns = false}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spine, InitializeGuard, ::testing::ValuesIn(GuardCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The generator is only visible through the announcement that a door close
 // picks: the first draw from seed 1 is 41 (announcement 0), then 18467 (5),
@@ -271,7 +287,7 @@ TEST_P(KeyDispatch, KeyDownReachesOnlyItsHandler) {
     Harness h;
     h.Start();
     h.Frame(0.0F, 1000);
-    h.Beacon(6, 0);
+    h.Beacon(SignalBeaconType, StopAspect);
     h.Press(WiperUpKey);
     h.Press(WiperUpKey);
     PluginState expected = h.s;
@@ -302,7 +318,9 @@ std::string KeyName(int32_t key) {
 }
 
 // Keys are compared as unsigned 32-bit numbers: negative keys and keys that
-// agree with a mapped one only in their low bits match nothing.
+// agree with a mapped one only in their low bits match nothing. The keys are
+// the host's numbers, written out rather than taken from the contract, so
+// that this table pins which number reaches which handler.
 INSTANTIATE_TEST_SUITE_P(
     Spine, KeyDispatch,
     ::testing::Values(KeyCase{0, ConfirmKeyPressed, nullptr}, KeyCase{1, nullptr, nullptr},
@@ -334,7 +352,8 @@ TEST_P(BeaconDispatch, ReachesOnlyItsHandlerWhateverTheDistance) {
         Harness h;
         h.Start();
         h.Frame(0.0F, 1000);
-        const BeaconData beacon{GetParam().type, 3, distance, 30};
+        const BeaconData beacon{
+            .Type = GetParam().type, .Signal = 3, .Distance = distance, .Optional = 30};
         PluginState expected = h.s;
         if (GetParam().handler != nullptr) {
             GetParam().handler(expected, beacon);
@@ -345,6 +364,8 @@ TEST_P(BeaconDispatch, ReachesOnlyItsHandlerWhateverTheDistance) {
     }
 }
 
+// The beacon types as the host sends them, written out for the same reason as
+// the keys above.
 INSTANTIATE_TEST_SUITE_P(
     Spine, BeaconDispatch,
     ::testing::Values(BeaconCase{0, ToCodeBeacon}, BeaconCase{1, ToCodeBeacon},
@@ -405,7 +426,7 @@ TEST(Spine, BrakeLampFollowsTheAtcBrakeOfTheSameFrame) {
     h.Start();
     SetReverser(h.s, 1);
     h.Frame(0.0F, 0);
-    h.Beacon(0, 3);  // 85 km/h
+    h.Beacon(CodeBeacon0, 3);  // 85 km/h
     const HandleCommand braking = h.Frame(90.0F, 1000);
     EXPECT_EQ(braking.Brake, 8);  // full service
     EXPECT_EQ(h.sound[SoundIndex(AtcBrakeAlarmSound)], SoundLoop);
@@ -474,63 +495,96 @@ TEST_P(FirstFrame, SendsTheLoadTimeValuesAsTheStartUpLeftThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Spine, FirstFrame,
-    ::testing::Values(FirstFrameCase{"ServiceBrakeStart", {0}, 0, 1, SoundStop},
-                      FirstFrameCase{"EmergencyBrakeStart", {1}, 12, 0, SoundStop},
-                      FirstFrameCase{"HandlesRemovedStart", {2}, 12, 0, SoundStop},
-                      FirstFrameCase{"NoInitialize", {}, 12, 0, SoundLoop},
-                      FirstFrameCase{"OnlyOtherStartCodes", {3, -1}, 12, 0, SoundLoop}),
-    [](const auto& test) { return std::string(test.param.name); });
+const FirstFrameCase FirstFrameCases[] = {
+    {.name = "ServiceBrakeStart", .startCodes = {StartServiceBrake},
+     .indication = IndicationNoRestriction, .atcPowered = 1, .signalAlarmSound = SoundStop},
+    {.name = "EmergencyBrakeStart", .startCodes = {StartEmergencyBrake},
+     .indication = IndicationOutOfService, .atcPowered = 0, .signalAlarmSound = SoundStop},
+    {.name = "HandlesRemovedStart", .startCodes = {StartHandlesRemoved},
+     .indication = IndicationOutOfService, .atcPowered = 0, .signalAlarmSound = SoundStop},
+    {.name = "NoInitialize", .startCodes = {},
+     .indication = IndicationOutOfService, .atcPowered = 0, .signalAlarmSound = SoundLoop},
+    {.name = "OnlyOtherStartCodes", .startCodes = {3, -1},
+     .indication = IndicationOutOfService, .atcPowered = 0, .signalAlarmSound = SoundLoop},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spine, FirstFrame, ::testing::ValuesIn(FirstFrameCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // --- Channel maps
 
 struct ChannelCase {
     std::string name;
     void (*set)(PluginState&, int element);
-    int element;
+    int element = 0;             // for the fields of one element each: the element
     bool panel;                  // else sound
     std::vector<int> indexes;    // where the value must appear
     int32_t value;
 };
 
+// The indexes are the host's numbers, written out rather than taken from the
+// maps, so that this table pins where each field goes.
 std::vector<ChannelCase> ChannelCases() {
     std::vector<ChannelCase> cases = {
-        {"AtcIndication",
-         [](PluginState& s, int) {
-             s.AtcIndication = Indication75;
-             s.IndicationMemory = Indication75;
-         },
-         0, true, {3, 4}, Indication75},
-        {"WiperPosition", [](PluginState& s, int) { s.WiperPosition = 250; }, 0, true, {10}, 250},
-        {"DoorClosedLamp", [](PluginState& s, int) { s.DoorClosedLamp = 1; }, 0, true, {11}, 1},
-        {"BrakeLamp", [](PluginState& s, int) { s.BrakeLamp = 1; }, 0, true, {13}, 1},
-        {"BcPressureLamp", [](PluginState& s, int) { s.BcPressureLamp = 1; }, 0, true, {14}, 1},
-        {"SignalAlarmActive", [](PluginState& s, int) { s.SignalAlarmActive = 1; }, 0, true, {16}, 1},
-        {"AtcPowered", [](PluginState& s, int) { s.AtcPowered = 1; }, 0, true, {17}, 1},
-        {"SignalAlarmSound", [](PluginState& s, int) { s.SoundCommand[SignalAlarmSound] = SoundPlayOnce; }, 0,
-         false, {0}, SoundPlayOnce},
-        {"AlarmResetSound", [](PluginState& s, int) { s.SoundCommand[AlarmResetSound] = SoundPlayOnce; }, 0,
-         false, {1}, SoundPlayOnce},
-        {"IndicationChimeSound", [](PluginState& s, int) { s.SoundCommand[IndicationChimeSound] = SoundPlayOnce; },
-         0, false, {2}, SoundPlayOnce},
-        {"AtcBrakeAlarmSound", [](PluginState& s, int) { s.SoundCommand[AtcBrakeAlarmSound] = SoundPlayOnce; }, 0,
-         false, {3}, SoundPlayOnce},
-        {"PowerBuzzerSound", [](PluginState& s, int) { s.SoundCommand[PowerBuzzerSound] = SoundPlayOnce; }, 0,
-         false, {7}, SoundPlayOnce},
-        {"PowerBuzzerEndSound", [](PluginState& s, int) { s.SoundCommand[PowerBuzzerEndSound] = SoundPlayOnce; },
-         0, false, {8}, SoundPlayOnce},
-        {"DoorClosedChimeSound", [](PluginState& s, int) { s.SoundCommand[DoorClosedChimeSound] = SoundPlayOnce; },
-         0, false, {199}, SoundPlayOnce},
+        {.name = "AtcIndication",
+         .set =
+             [](PluginState& s, int) {
+                 s.AtcIndication = Indication75;
+                 s.IndicationMemory = Indication75;
+             },
+         .panel = true, .indexes = {3, 4}, .value = Indication75},
+        {.name = "WiperPosition",
+         .set = [](PluginState& s, int) { s.WiperPosition = 250; },
+         .panel = true, .indexes = {10}, .value = 250},
+        {.name = "DoorClosedLamp",
+         .set = [](PluginState& s, int) { s.DoorClosedLamp = 1; },
+         .panel = true, .indexes = {11}, .value = 1},
+        {.name = "BrakeLamp",
+         .set = [](PluginState& s, int) { s.BrakeLamp = 1; },
+         .panel = true, .indexes = {13}, .value = 1},
+        {.name = "BcPressureLamp",
+         .set = [](PluginState& s, int) { s.BcPressureLamp = 1; },
+         .panel = true, .indexes = {14}, .value = 1},
+        {.name = "SignalAlarmActive",
+         .set = [](PluginState& s, int) { s.SignalAlarmActive = 1; },
+         .panel = true, .indexes = {16}, .value = 1},
+        {.name = "AtcPowered",
+         .set = [](PluginState& s, int) { s.AtcPowered = 1; },
+         .panel = true, .indexes = {17}, .value = 1},
+        {.name = "SignalAlarmSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[SignalAlarmSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {0}, .value = SoundPlayOnce},
+        {.name = "AlarmResetSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[AlarmResetSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {1}, .value = SoundPlayOnce},
+        {.name = "IndicationChimeSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[IndicationChimeSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {2}, .value = SoundPlayOnce},
+        {.name = "AtcBrakeAlarmSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[AtcBrakeAlarmSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {3}, .value = SoundPlayOnce},
+        {.name = "PowerBuzzerSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[PowerBuzzerSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {7}, .value = SoundPlayOnce},
+        {.name = "PowerBuzzerEndSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[PowerBuzzerEndSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {8}, .value = SoundPlayOnce},
+        {.name = "DoorClosedChimeSound",
+         .set = [](PluginState& s, int) { s.SoundCommand[DoorClosedChimeSound] = SoundPlayOnce; },
+         .panel = false, .indexes = {199}, .value = SoundPlayOnce},
     };
     for (int i = 0; i < CarCount; ++i) {
-        cases.push_back({"CarDoorLamp" + std::to_string(i),
-                         [](PluginState& s, int e) { s.CarDoorLamp[e] = 1; }, i, true, {21 + i}, 1});
+        cases.push_back({.name = "CarDoorLamp" + std::to_string(i),
+                         .set = [](PluginState& s, int e) { s.CarDoorLamp[e] = 1; },
+                         .element = i, .panel = true, .indexes = {21 + i}, .value = 1});
     }
     for (int k = 0; k < AnnouncementCount; ++k) {
-        cases.push_back({"AnnouncementSound" + std::to_string(k),
-                         [](PluginState& s, int e) { s.SoundCommand[AnnouncementSound + e] = SoundPlayOnce; }, k,
-                         false, {200 + k}, SoundPlayOnce});
+        cases.push_back({.name = "AnnouncementSound" + std::to_string(k),
+                         .set =
+                             [](PluginState& s, int e) {
+                                 s.SoundCommand[AnnouncementSound + e] = SoundPlayOnce;
+                             },
+                         .element = k, .panel = false, .indexes = {200 + k}, .value = SoundPlayOnce});
     }
     return cases;
 }
@@ -590,7 +644,7 @@ TEST(Spine, SoundCommandReachesTheHostInExactlyOneFrame) {
     Harness h;
     h.Start();
     h.Frame(0.0F, 100);
-    h.Beacon(0, 2);  // 55 km/h: the code changes
+    h.Beacon(CodeBeacon0, 2);  // 55 km/h: the code changes
     h.Frame(0.0F, 200);
     EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], SoundPlayOnce);
     h.Frame(0.0F, 300);
@@ -658,9 +712,10 @@ TEST_P(NullArrays, SkipOnlyTheWritesToThatArray) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spine, NullArrays,
-                         ::testing::Values(NullCase{"Panel", true, false},
-                                           NullCase{"Sound", false, true},
-                                           NullCase{"Both", true, true}),
+                         ::testing::Values(
+                             NullCase{.name = "Panel", .nullPanel = true, .nullSound = false},
+                             NullCase{.name = "Sound", .nullPanel = false, .nullSound = true},
+                             NullCase{.name = "Both", .nullPanel = true, .nullSound = true}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

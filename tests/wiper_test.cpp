@@ -12,11 +12,9 @@
 namespace cabatc::test {
 namespace {
 
-constexpr int32_t WiperUp = 7;
-constexpr int32_t WiperDown = 8;
-
 // One checked frame. Unless `jump` is set or the clock goes back, frames at
-// 10 ms steps lead up to it from the row before.
+// 10 ms steps lead up to it from the row before. Rows read {time, position}
+// or {time, position, press}; the rows that jump name their fields.
 struct WiperFrame {
     int32_t time;
     int32_t position;        // panel index 10 after the frame
@@ -45,7 +43,7 @@ TEST_P(WiperSequence, PanelShowsPositions) {
         h.Frame(0.0F, row.time);
         EXPECT_EQ(h.panel[PanelIndex(PanelWiper)], row.position) << "frame at " << row.time;
         for (const char* key = row.press; *key != '\0'; ++key) {
-            h.Press(*key == 'u' ? WiperUp : WiperDown);
+            h.Press(*key == 'u' ? WiperUpKey : WiperDownKey);
         }
         first = false;
         last = row.time;
@@ -73,7 +71,11 @@ const WiperCase WiperCases[] = {
     {"KeysBeyondTheEndsAreIgnored",
      {{0, 0, "duuuu"}, {10, 5}, {730, 400, "dddd"}, {1000, 292}, {1730, 0}, {1740, 0}}},
     {"FrameLongerThanAStroke",
-     {{0, 0, "uu"}, {1500, 400, "", true}, {1510, 396}, {5000, 0, "", true}, {5010, 4}}},
+     {{0, 0, "uu"},
+      {.time = 1500, .position = 400, .jump = true},
+      {1510, 396},
+      {.time = 5000, .position = 0, .jump = true},
+      {5010, 4}}},
     {"SwitchedOffOnTheOutwardStrokeParks",
      {{0, 0, "u"}, {500, 200, "d"}, {510, 204}, {1000, 400}, {1010, 396}, {2000, 0},
       {2010, 0}, {7000, 0}}},
@@ -92,7 +94,7 @@ const WiperCase WiperCases[] = {
     {"StepUpRightAfterTheIntermittentWipeReachesTheFarEnd",
      {{0, 0, "u"}, {2000, 0, "u"}, {2010, 400}, {2020, 396}}},
     {"IntermittentFrameAfterThePauseReachesTheFarEnd",
-     {{0, 0, "u"}, {2000, 0}, {6010, 400, "", true}, {6020, 396}}},
+     {{0, 0, "u"}, {2000, 0}, {.time = 6010, .position = 400, .jump = true}, {6020, 396}}},
     {"ClockBackOnLowOutwardStroke",
      {{0, 0, "uu"}, {2100, 40}, {1900, -40}, {1910, -36}, {2000, 0}, {2010, 4}, {3000, 400}}},
     {"ClockBackOnLowReturnStroke",
@@ -104,7 +106,7 @@ const WiperCase WiperCases[] = {
     // -12345678 ms x 0.55 is -6790122.9 in double precision (single precision
     // would round it to -6790123).
     {"FarClockSetBackTruncatesInDoublePrecision",
-     {{20000000, 0, "uuu", true}, {7654322, -6790122}}},
+     {{.time = 20000000, .position = 0, .press = "uuu", .jump = true}, {7654322, -6790122}}},
     {"NegativePositionRestsWhenSwitchedOff",
      {{0, 0, "uu"}, {2100, 40}, {1900, -40, "dd"}, {1910, -40}, {3000, -40, "u"}, {3010, 4}}},
     {"ClockBackDuringThePauseKeepsItsEnd",
@@ -114,8 +116,8 @@ const WiperCase WiperCases[] = {
     // Near the end of the clock the pause's end wraps below the current time,
     // so the next wipe starts at once.
     {"PauseEndWrapsAtTheEndOfTheClock",
-     {{2147478000, 0, "u", true}, {2147478010, 4}, {2147479000, 400}, {2147480000, 0},
-      {2147480010, 400}, {2147480020, 396}}},
+     {{.time = 2147478000, .position = 0, .press = "u", .jump = true},
+      {2147478010, 4}, {2147479000, 400}, {2147480000, 0}, {2147480010, 400}, {2147480020, 396}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Wiper, WiperSequence, ::testing::ValuesIn(WiperCases),
