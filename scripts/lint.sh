@@ -28,7 +28,7 @@ echo "== clang-tidy (${#sources[@]} files)"
 printf '%s\n' "${sources[@]}" |
     xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
         --header-filter="^$root/(src|tools)/" \
-        --extra-arg=-Wno-unknown-warning-option 2> >(grep -v ' warnings\? generated\.$' >&2) ||
+        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2> >(grep -v ' warnings\? generated\.$' >&2) ||
     status=1
 
 echo "== cppcheck"

@@ -104,6 +104,9 @@ inline constexpr Channel SoundMap[SoundOutputCount] = {
     {208, "announcement_9", "announcement 9"},
 };
 
+// The wiper arm's position on PanelWiper: 0 at rest to this at the far end.
+inline constexpr int32_t WiperFarEnd = 400;
+
 constexpr int32_t PanelIndex(PanelOutput output) { return PanelMap[output].index; }
 constexpr int32_t SoundIndex(SoundOutput output) { return SoundMap[output].index; }
 
@@ -226,8 +229,12 @@ constexpr const IndicationCode* FindIndicationCode(int32_t code) {
 
 // The limit set with a code, or LimitUnchanged (also for a code never shown).
 constexpr int32_t LimitOfCode(int32_t code) {
-    const IndicationCode* row = FindIndicationCode(code);
-    return row != nullptr ? row->limit : LimitUnchanged;
+    for (const IndicationCode& row : IndicationCodes) {
+        if (row.code == code) {
+            return row.limit;
+        }
+    }
+    return LimitUnchanged;
 }
 
 // What a code beacon of each type shows for the aspect in its Signal.

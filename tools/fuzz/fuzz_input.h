@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <vector>
 
+#include "common/test_host.h"
 #include "replay/call_log.h"
 
 namespace cabatc::fuzz {
@@ -19,6 +19,7 @@ namespace cabatc::fuzz {
 using Op = replay::CallKind;
 using replay::NullPanel;
 using replay::NullSound;
+using host::FloatFromBits;
 
 inline constexpr int MaxWords = 5;
 
@@ -90,12 +91,6 @@ inline void AppendCall(std::vector<uint8_t>& input, Op op, std::initializer_list
             input.push_back(static_cast<uint8_t>(bits >> shift));
         }
     }
-}
-
-inline float FloatFromBits(int32_t bits) {
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 }  // namespace cabatc::fuzz

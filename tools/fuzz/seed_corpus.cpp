@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "common/test_host.h"
 #include "fuzz_input.h"
 #include "replay/call_log.h"
 
 namespace {
 
 using cabatc::fuzz::Op;
+using cabatc::host::ExitBadInput;
+using cabatc::host::ExitOk;
 
 bool Convert(const char* logPath, const std::string& seedPath) {
     FILE* log = std::fopen(logPath, "rb");
@@ -47,13 +50,13 @@ bool Convert(const char* logPath, const std::string& seedPath) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: cabatc-fuzz-seeds OUTDIR LOG...\n");
-        return 2;
+        return ExitBadInput;
     }
     const std::filesystem::path outDir = argv[1];
-    int status = 0;
+    int status = ExitOk;
     for (int i = 2; i < argc; ++i) {
         if (!Convert(argv[i], (outDir / std::filesystem::path(argv[i]).stem()).string())) {
-            status = 2;
+            status = ExitBadInput;
         }
     }
     return status;

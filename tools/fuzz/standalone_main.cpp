@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "common/test_host.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
@@ -43,5 +45,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d inputs, no finding\n", inputs);
-    return ok && inputs > 0 ? 0 : 2;
+    // No input at all is a mistake in the command line, not a pass.
+    return ok && inputs > 0 ? cabatc::host::ExitOk : cabatc::host::ExitBadInput;
 }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/test_host.h"
+
 namespace cabatc::replay {
 
 namespace {
@@ -166,8 +168,7 @@ bool ParseFloatBits(const char* text, int32_t* bits) {
     }
     // Nearest double, then nearest float.
     float value = static_cast<float>(strtod(text, nullptr));
-    uint32_t valueBits;
-    memcpy(&valueBits, &value, sizeof valueBits);
+    auto valueBits = static_cast<uint32_t>(host::BitsOfFloat(value));
     if ((valueBits & 0x7F800000U) == 0x7F800000U) {
         return Refuse("\"%s\" is beyond the float range (write inf)", text);
     }

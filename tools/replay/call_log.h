@@ -54,6 +54,12 @@ struct Call {
     int32_t arguments[MaxArguments];  // floats as their IEEE 754 bits; missing ones 0
 };
 
+// Where in a log a host's message points: "PATH:LINE: what went wrong".
+struct LogPosition {
+    const char* path;
+    int line;
+};
+
 // Reads the log line by line. `Next` returns false at the end or on a
 // malformed line; then `Failed` is true and "PATH:LINE: reason" has been
 // printed to `errors`.

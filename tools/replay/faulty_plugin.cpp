@@ -1,38 +1,65 @@
 // Stand-ins for a broken plug-in, built only to test the replay host's own
-// checks: with CABATC_LACKS_EXPORT the library has no SetBeaconData; otherwise
-// its Elapse writes panel index 5, outside the map, and leaves sound index 208
-// unwritten.
-#include "core/channels.h"
-#include "host/host_records.h"
+// checks. Each breaks one thing:
+//   CABATC_LACKS_EXPORT   the library has no SetBeaconData;
+//   CABATC_STRAY_WRITES   Elapse writes panel index 5, outside the map, and
+//                         leaves sound index 208 unwritten;
+//   CABATC_CLOBBERS_ESI   (i686 Windows) Load returns with esi changed;
+//   CABATC_CDECL_EXPORT   (i686 Windows) SetBeaconData is __cdecl, so it leaves
+//                         its 16 bytes of arguments on the stack.
+#include "host_records.h"
+#include "plugin_contract.h"
 
+#ifdef _WIN32
+#define EXPORT extern "C"  // exported by the linker, under the undecorated names
+#else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
-EXPORT void Load() {}
-EXPORT void Dispose() {}
-EXPORT int GetPluginVersion() { return 0x00020000; }
-EXPORT void SetVehicleSpec(cabatc::VehicleSpec /*spec*/) {}
-EXPORT void Initialize(int /*startCode*/) {}
-EXPORT cabatc::HandleCommand Elapse(cabatc::VehicleState /*vehicle*/, int* panel, int* sound) {
-    for (int index : cabatc::PanelChannels) {
-        panel[index] = 0;
-    }
-    for (int index : cabatc::SoundChannels) {
-        if (index != 208) {
-            sound[index] = 0;
+#ifdef CABATC_CLOBBERS_ESI
+// esi is callee-saved: a callee must give it back unchanged.
+EXPORT __attribute__((naked)) void CABATC_CALL Load() { asm("movl $0x1234, %esi\n\tret"); }
+#else
+EXPORT void CABATC_CALL Load() {}
+#endif
+EXPORT void CABATC_CALL Dispose() {}
+EXPORT int CABATC_CALL GetPluginVersion() { return cabatc::PluginInterfaceVersion; }
+EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec /*spec*/) {}
+EXPORT void CABATC_CALL Initialize(int /*startCode*/) {}
+EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState /*vehicle*/, int* panel,
+                                                int* sound) {
+    if (panel != nullptr) {
+        for (const cabatc::Channel& channel : cabatc::PanelMap) {
+            panel[channel.index] = 0;
         }
     }
-    panel[5] = 5;
+    if (sound != nullptr) {
+        for (const cabatc::Channel& channel : cabatc::SoundMap) {
+#ifdef CABATC_STRAY_WRITES
+            if (channel.index == 208) {
+                continue;
+            }
+#endif
+            sound[channel.index] = 0;
+        }
+    }
+#ifdef CABATC_STRAY_WRITES
+    if (panel != nullptr) {
+        panel[5] = 5;
+    }
+#endif
     return {};
 }
-EXPORT void SetPower(int /*notch*/) {}
-EXPORT void SetBrake(int /*notch*/) {}
-EXPORT void SetReverser(int /*position*/) {}
-EXPORT void KeyDown(int /*key*/) {}
-EXPORT void KeyUp(int /*key*/) {}
-EXPORT void HornBlow(int /*horn*/) {}
-EXPORT void DoorOpen() {}
-EXPORT void DoorClose() {}
-EXPORT void SetSignal(int /*signal*/) {}
-#ifndef CABATC_LACKS_EXPORT
-EXPORT void SetBeaconData(cabatc::BeaconData /*beacon*/) {}
+EXPORT void CABATC_CALL SetPower(int /*notch*/) {}
+EXPORT void CABATC_CALL SetBrake(int /*notch*/) {}
+EXPORT void CABATC_CALL SetReverser(int /*position*/) {}
+EXPORT void CABATC_CALL KeyDown(int /*key*/) {}
+EXPORT void CABATC_CALL KeyUp(int /*key*/) {}
+EXPORT void CABATC_CALL HornBlow(int /*horn*/) {}
+EXPORT void CABATC_CALL DoorOpen() {}
+EXPORT void CABATC_CALL DoorClose() {}
+EXPORT void CABATC_CALL SetSignal(int /*signal*/) {}
+#if defined(CABATC_CDECL_EXPORT)
+EXPORT void __cdecl SetBeaconData(cabatc::BeaconData /*beacon*/) {}
+#elif !defined(CABATC_LACKS_EXPORT)
+EXPORT void CABATC_CALL SetBeaconData(cabatc::BeaconData /*beacon*/) {}
 #endif

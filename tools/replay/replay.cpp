@@ -2,11 +2,16 @@
 // plug-in library as the simulator would and writes a trace of everything the
 // library returned (docs/call-log.md, docs/trace.md).
 //
+// Here the command line and the calls; beside it the log reader
+// (call_log.cpp), the host's guarded arrays (guarded_array.cpp), the i686
+// calling-convention check (checked_call.cpp) and the trace's layout
+// (trace_layout.h), which cabatc-trace-compare reads by.
+//
 // One source for three hosts: the native one (dlopen), and Windows hosts for
 // i686 and x86-64 built for the Microsoft ABI against msvcrt.dll alone. Those
 // have no C++ standard library, so only C runtime functions and language
-// features are used here and in the log reader (call_log.cpp); under Windows
-// the C headers are the declarations in msvcrt-include/.
+// features are used in all of these units; under Windows the C headers are the
+// declarations in msvcrt-include/.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -15,128 +20,111 @@
 #include <time.h>
 
 #include "common/plugin_api.h"
-#include "core/channels.h"
+#include "common/test_host.h"
+#include "plugin_contract.h"
 #include "replay/call_log.h"
+#include "replay/checked_call.h"
+#include "replay/guarded_array.h"
+#include "replay/trace_layout.h"
 
 namespace {
 
 using cabatc::BeaconData;
+using cabatc::Channel;
 using cabatc::HandleCommand;
+using cabatc::PanelMap;
+using cabatc::PanelOutput;
+using cabatc::PanelOutputCount;
+using cabatc::SoundMap;
+using cabatc::SoundOutput;
+using cabatc::SoundOutputCount;
 using cabatc::VehicleSpec;
 using cabatc::VehicleState;
+using cabatc::host::ExitBadInput;
+using cabatc::host::ExitFault;
+using cabatc::host::ExitOk;
+using cabatc::host::FloatFromBits;
 using cabatc::host::PluginApi;
 using cabatc::host::PluginLibrary;
 using cabatc::replay::Call;
 using cabatc::replay::CallKind;
+using cabatc::replay::CheckedCall;
+using cabatc::replay::GuardedArray;
+using cabatc::replay::LogPosition;
 using cabatc::replay::LogReader;
 using cabatc::replay::NullPanel;
 using cabatc::replay::NullSound;
+namespace trace = cabatc::trace;
 
-// Exit statuses: the library misbehaved, or the input could not be used.
-constexpr int ExitFault = 1;
-constexpr int ExitBadInput = 2;
-
-uint32_t Bits(int32_t value) { return static_cast<uint32_t>(value); }
-
-float FloatFromBits(int32_t bits) {
-    float value;
-    memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-// ---------------------------------------------------------------------------
-// Calls into the library
-
-#if defined(_WIN32) && defined(_M_IX86)
-// Bytes of arguments that a __stdcall callee pops: each argument in 4-byte
-// slots, and the hidden pointer for a record returned in memory (records
-// larger than 8 bytes; HandleCommand is one).
-template <typename Result, typename... Arguments>
-constexpr uint32_t StackBytes(Result(CABATC_HOST_CALL*)(Arguments...)) {
-    uint32_t bytes = ((static_cast<uint32_t>(sizeof(Arguments) + 3U) & ~3U) + ... + 0U);
-    if constexpr (!__is_same(Result, void)) {
-        if constexpr (sizeof(Result) > 8) {
-            bytes += 4U;
+// One line of the trace, set word by word at the positions of trace_layout.h
+// and written when complete: a word left out or set twice stops the host.
+class TraceLine {
+public:
+    explicit TraceLine(int words) : count_(words) {
+        if (words > trace::MaxWords) {
+            __builtin_trap();
         }
     }
-    return bytes;
-}
-static_assert(StackBytes(PluginApi{}.Elapse) == 52 && StackBytes(PluginApi{}.SetVehicleSpec) == 20 &&
-              StackBytes(PluginApi{}.SetBeaconData) == 16 && StackBytes(PluginApi{}.Initialize) == 4 &&
-              StackBytes(PluginApi{}.GetPluginVersion) == 0);
+    // A call line starts with the log's line number and the call's name.
+    TraceLine(int words, int logLine, const char* name) : TraceLine(words) {
+        Number(trace::LineNumberWord, logLine);
+        Text(trace::CallNameWord, name);
+    }
 
-// On i686 every call into the library goes through CabatcCheckedCall, which hands
-// the arguments on untouched, sets ebx, esi, edi and ebp to known values, and
-// after the call records them and the stack pointer before it restores the
-// caller's own. A callee in another calling convention, or one that clobbers a
-// callee-saved register, shows in that record; the stack pointer is put back
-// where a correct __stdcall callee leaves it, so the host can report it.
-extern "C" {
-struct CallRecord {
-    uint32_t target;
-    uint32_t argumentBytes;
-    uint32_t returnAddress;
-    uint32_t callerRegisters[4];  // ebx, esi, edi, ebp
-    uint32_t entryStack;          // esp with the arguments on top
-    uint32_t exitStack;
-    uint32_t exitRegisters[4];
+    void Text(int at, const char* text) { Set(at, {Form::Text, 0, text}); }
+    void Number(int at, int32_t value) { Set(at, {Form::Number, value, nullptr}); }
+    void Unsigned(int at, uint32_t value) {
+        Set(at, {Form::Unsigned, static_cast<int32_t>(value), nullptr});
+    }
+    void FloatBits(int at, int32_t bits) { Set(at, {Form::FloatBits, bits, nullptr}); }
+
+    void Write(FILE* out) const {
+        for (int i = 0; i < count_; ++i) {
+            const Word& word = words_[i];
+            const char* separator = i == 0 ? "" : " ";
+            switch (word.form) {
+                case Form::Unset:
+                    __builtin_trap();
+                case Form::Text:
+                    fprintf(out, "%s%s", separator, word.text);
+                    break;
+                case Form::Number:
+                    fprintf(out, "%s%d", separator, word.value);
+                    break;
+                case Form::Unsigned:
+                    fprintf(out, "%s%u", separator, static_cast<uint32_t>(word.value));
+                    break;
+                case Form::FloatBits:
+                    fprintf(out, "%s0x%08x", separator, static_cast<uint32_t>(word.value));
+                    break;
+            }
+        }
+        fputs("\n", out);
+    }
+
+private:
+    enum class Form : uint8_t { Unset, Text, Number, Unsigned, FloatBits };
+    struct Word {
+        Form form;
+        int32_t value;
+        const char* text;
+    };
+
+    void Set(int at, Word word) {
+        if (at < 0 || at >= count_ || words_[at].form != Form::Unset) {
+            __builtin_trap();
+        }
+        words_[at] = word;
+    }
+
+    Word words_[trace::MaxWords] = {};
+    int count_;
 };
-CallRecord CabatcCallRecord;
-// Called in place of the export, with the export's own type.
-void CABATC_HOST_CALL CabatcCheckedCall() __asm__("CabatcCheckedCall");
-}
 
-constexpr uint32_t Sentinels[4] = {0xB0B0EB00U, 0x51515100U, 0xD1D1ED00U, 0xBBBBEB00U};
-constexpr const char* RegisterNames[4] = {"ebx", "esi", "edi", "ebp"};
-
-asm(R"(
-    .text
-    .globl CabatcCheckedCall
-CabatcCheckedCall:
-    popl  _CabatcCallRecord+8
-    movl  %ebx, _CabatcCallRecord+12
-    movl  %esi, _CabatcCallRecord+16
-    movl  %edi, _CabatcCallRecord+20
-    movl  %ebp, _CabatcCallRecord+24
-    movl  %esp, _CabatcCallRecord+28
-    movl  $0xB0B0EB00, %ebx
-    movl  $0x51515100, %esi
-    movl  $0xD1D1ED00, %edi
-    movl  $0xBBBBEB00, %ebp
-    calll *_CabatcCallRecord
-    movl  %esp, _CabatcCallRecord+32
-    movl  %ebx, _CabatcCallRecord+36
-    movl  %esi, _CabatcCallRecord+40
-    movl  %edi, _CabatcCallRecord+44
-    movl  %ebp, _CabatcCallRecord+48
-    movl  _CabatcCallRecord+28, %esp
-    addl  _CabatcCallRecord+4, %esp
-    movl  _CabatcCallRecord+12, %ebx
-    movl  _CabatcCallRecord+16, %esi
-    movl  _CabatcCallRecord+20, %edi
-    movl  _CabatcCallRecord+24, %ebp
-    jmpl  *_CabatcCallRecord+8
-)");
-
-static_assert(offsetof(CallRecord, returnAddress) == 8 &&
-              offsetof(CallRecord, callerRegisters) == 12 &&
-              offsetof(CallRecord, entryStack) == 28 && offsetof(CallRecord, exitStack) == 32 &&
-              offsetof(CallRecord, exitRegisters) == 36);
-#endif
-
-// The host's arrays, with guard elements on both sides: every element that a
-// frame must not write holds the canary before the frame. Static storage keeps
-// the host's stack small (the Windows hosts link no stack probes).
-constexpr int32_t Canary = 0x7CA7A7C7;
-constexpr int ArraySize = 256;
-constexpr int Guard = 64;
-struct HostArray {
-    int32_t before[Guard];
-    int32_t elements[ArraySize];
-    int32_t after[Guard];
-};
-HostArray PanelArray;
-HostArray SoundArray;
+// The host's arrays. Static storage keeps the host's stack small (the
+// Windows hosts link no stack probes).
+GuardedArray PanelArray;
+GuardedArray SoundArray;
 
 class Host {
 public:
@@ -164,7 +152,7 @@ public:
     }
 
     // Performs one call and writes its trace line; returns an exit status
-    // when the run must stop, else 0.
+    // when the run must stop, else ExitOk.
     int Perform(const Call& call, int line) {
         line_ = line;
         const PluginApi& api = library_.Api();
@@ -178,22 +166,36 @@ public:
                 Checked(name, api.Dispose);
                 break;
             case CallKind::GetPluginVersion: {
-                int version = Checked(name, api.GetPluginVersion);
-                fprintf(trace_, "%d GetPluginVersion = %d\n", line, version);
+                using Layout = trace::VersionLine;
+                TraceLine out(Layout::Words, line, name);
+                out.Text(Layout::ResultMark, trace::ResultMarkText);
+                out.Number(Layout::Version, Checked(name, api.GetPluginVersion));
+                out.Write(trace_);
                 return Status();
             }
-            case CallKind::SetVehicleSpec:
+            case CallKind::SetVehicleSpec: {
+                using Layout = trace::VehicleSpecLine;
                 Checked(name, api.SetVehicleSpec, VehicleSpec{a[0], {a[1], a[2], a[3], a[4]}});
-                fprintf(trace_, "%d SetVehicleSpec %d %d %d %d %d\n", line, a[0], a[1], a[2], a[3],
-                        a[4]);
+                TraceLine out(Layout::Words, line, name);
+                for (int i = 0; i < Layout::Fields; ++i) {
+                    out.Number(Layout::FirstField + i, a[i]);
+                }
+                out.Write(trace_);
                 return Status();
+            }
             case CallKind::Initialize: {
+                using Layout = trace::InitializeLine;
                 // The plug-in seeds its generator from the calendar time that
                 // it reads during the call: record the window around it.
                 uint32_t before = static_cast<uint32_t>(time(nullptr));
                 Checked(name, api.Initialize, a[0]);
                 uint32_t after = static_cast<uint32_t>(time(nullptr));
-                fprintf(trace_, "%d Initialize %d seed %u %u\n", line, a[0], before, after);
+                TraceLine out(Layout::Words, line, name);
+                out.Number(Layout::StartCode, a[0]);
+                out.Text(Layout::SeedMark, trace::SeedMarkText);
+                out.Unsigned(Layout::SeedBefore, before);
+                out.Unsigned(Layout::SeedAfter, after);
+                out.Write(trace_);
                 return Status();
             }
             case CallKind::Elapse:
@@ -225,25 +227,35 @@ public:
             case CallKind::SetSignal:
                 Checked(name, api.SetSignal, a[0]);
                 break;
-            case CallKind::SetBeaconData:
+            case CallKind::SetBeaconData: {
+                using Layout = trace::BeaconLine;
                 Checked(name, api.SetBeaconData, BeaconData{a[0], a[1], a[2], a[3]});
-                fprintf(trace_, "%d SetBeaconData %d %d %d %d\n", line, a[0], a[1], a[2], a[3]);
+                TraceLine out(Layout::Words, line, name);
+                out.Number(Layout::Type, a[0]);
+                out.Number(Layout::Signal, a[1]);
+                out.Number(Layout::Distance, a[2]);
+                out.Number(Layout::Optional, a[3]);
+                out.Write(trace_);
                 return Status();
+            }
             case CallKind::Reload:
                 library_.Close();
-                fprintf(trace_, "%d Reload\n", line);
+                TraceLine(trace::PlainLine::Words, line, name).Write(trace_);
                 if (!Open(libraryPath_)) {
                     fprintf(stderr, "%s:%d: the library could not be loaded again\n", logPath_,
                             line);
                     return ExitBadInput;
                 }
-                return 0;
+                return ExitOk;
         }
         // The calls with no result and no record: the name and the argument, if any.
+        using Layout = trace::PlainLine;
         if (call.syntax->arguments[0] == '\0') {
-            fprintf(trace_, "%d %s\n", line, name);
+            TraceLine(Layout::Words, line, name).Write(trace_);
         } else {
-            fprintf(trace_, "%d %s %d\n", line, name, a[0]);
+            TraceLine out(Layout::WordsWithArgument, line, name);
+            out.Number(Layout::Argument, a[0]);
+            out.Write(trace_);
         }
         return Status();
     }
@@ -256,143 +268,95 @@ private:
     auto Checked(const char* name, Function function, Arguments... arguments)
         -> decltype(function(arguments...)) {
         ++calls_;
-#if defined(_WIN32) && defined(_M_IX86)
-        CabatcCallRecord.target = reinterpret_cast<uint32_t>(function);
-        CabatcCallRecord.argumentBytes = StackBytes(function);
-        auto checked = reinterpret_cast<Function>(&CabatcCheckedCall);
-        if constexpr (__is_same(decltype(function(arguments...)), void)) {
-            checked(arguments...);
-            CheckRegisters(name);
-        } else {
-            auto result = checked(arguments...);
-            CheckRegisters(name);
-            return result;
-        }
-#else
-        (void)name;
-        return function(arguments...);
-#endif
+        return CheckedCall(LogPosition{logPath_, line_}, name, fault_, function, arguments...);
     }
 
-#if defined(_WIN32) && defined(_M_IX86)
-    void CheckRegisters(const char* name) {
-        const CallRecord& r = CabatcCallRecord;
-        int32_t offset = static_cast<int32_t>(r.exitStack - (r.entryStack + r.argumentBytes));
-        if (offset != 0) {
-            fprintf(stderr,
-                    "%s:%d: %s: the stack pointer is %d bytes off after the call (the callee "
-                    "popped %d of the %u bytes of arguments; not __stdcall?)\n",
-                    logPath_, line_, name, offset, static_cast<int32_t>(r.exitStack - r.entryStack),
-                    r.argumentBytes);
-            fault_ = true;
-        }
-        for (int i = 0; i < 4; ++i) {
-            if (r.exitRegisters[i] != Sentinels[i]) {
-                fprintf(stderr, "%s:%d: %s: %s was not preserved (0x%08x before, 0x%08x after)\n",
-                        logPath_, line_, name, RegisterNames[i], Sentinels[i], r.exitRegisters[i]);
-                fault_ = true;
-            }
-        }
-    }
-#endif
-
-    int Status() const { return fault_ ? ExitFault : 0; }
+    int Status() const { return fault_ ? ExitFault : ExitOk; }
 
     int Frame(const Call& call) {
+        using Layout = trace::ElapseLine;
         const int32_t* a = call.arguments;
-        FillCanary(panel_);
-        FillCanary(sound_);
+        const char* name = call.syntax->name;
+        PanelArray.FillCanary();
+        SoundArray.FillCanary();
         VehicleState vehicle{};
         vehicle.Speed = FloatFromBits(a[0]);
         vehicle.Time = a[1];
         vehicle.BcPressure = FloatFromBits(a[2]);
         bool panelPassed = (a[3] & NullPanel) == 0;
         bool soundPassed = (a[3] & NullSound) == 0;
-        HandleCommand handles =
-            Checked("Elapse", library_.Api().Elapse, vehicle,
-                    panelPassed ? panel_.elements : nullptr, soundPassed ? sound_.elements : nullptr);
+        HandleCommand handles = Checked(name, library_.Api().Elapse, vehicle,
+                                        panelPassed ? PanelArray.elements : nullptr,
+                                        soundPassed ? SoundArray.elements : nullptr);
         ++frames_;
-        // An array not passed must keep its canaries throughout.
-        CheckArray("panel", panel_, cabatc::PanelChannels, panelPassed);
-        CheckArray("sound", sound_, cabatc::SoundChannels, soundPassed);
-        fprintf(trace_, "%d Elapse 0x%08x %d 0x%08x = %d %d %d %d panel", line_, Bits(a[0]), a[1],
-                Bits(a[2]), handles.Brake, handles.Power, handles.Reverser,
-                handles.ConstantSpeed);
-        WriteValues(panel_, cabatc::PanelChannels, panelPassed);
-        fputs(" sound", trace_);
-        WriteValues(sound_, cabatc::SoundChannels, soundPassed);
-        fputs("\n", trace_);
-        return Status();
-    }
+        const LogPosition at{logPath_, line_};
+        if (!PanelArray.CheckFrame(at, "panel", PanelMap, PanelOutputCount, panelPassed)) {
+            fault_ = true;
+        }
+        if (!SoundArray.CheckFrame(at, "sound", SoundMap, SoundOutputCount, soundPassed)) {
+            fault_ = true;
+        }
 
-    static void FillCanary(HostArray& array) {
-        for (int32_t& element : array.before) {
-            element = Canary;
-        }
-        for (int32_t& element : array.elements) {
-            element = Canary;
-        }
-        for (int32_t& element : array.after) {
-            element = Canary;
-        }
-    }
-
-    // The values of the map's channels; "-" each for an array not passed.
-    template <size_t Count>
-    void WriteValues(const HostArray& array, const int (&channels)[Count], bool passed) {
-        for (int index : channels) {
-            if (passed) {
-                fprintf(trace_, " %d", array.elements[index]);
+        TraceLine out(Layout::Words, line_, name);
+        out.FloatBits(Layout::Speed, a[0]);
+        out.Number(Layout::Time, a[1]);
+        out.FloatBits(Layout::Pressure, a[2]);
+        out.Text(Layout::ResultMark, trace::ResultMarkText);
+        out.Number(Layout::Brake, handles.Brake);
+        out.Number(Layout::Power, handles.Power);
+        out.Number(Layout::Reverser, handles.Reverser);
+        out.Number(Layout::ConstantSpeed, handles.ConstantSpeed);
+        out.Text(Layout::PanelMark, trace::PanelMarkText);
+        for (int output = 0; output < PanelOutputCount; ++output) {
+            int word = Layout::PanelValue(static_cast<PanelOutput>(output));
+            if (panelPassed) {
+                out.Number(word, PanelArray.elements[PanelMap[output].index]);
             } else {
-                fputs(" -", trace_);
+                out.Text(word, trace::NotPassed);
             }
         }
-    }
-
-    template <size_t Count>
-    void CheckArray(const char* which, const HostArray& array, const int (&channels)[Count],
-                    bool passed) {
-        for (int i = 0; i < Guard; ++i) {
-            if (array.before[i] != Canary) {
-                Stray(which, i - Guard, array.before[i], "before the array");
-            }
-            if (array.after[i] != Canary) {
-                Stray(which, ArraySize + i, array.after[i], "beyond the array");
+        out.Text(Layout::SoundMark, trace::SoundMarkText);
+        for (int output = 0; output < SoundOutputCount; ++output) {
+            int word = Layout::SoundValue(static_cast<SoundOutput>(output));
+            if (soundPassed) {
+                out.Number(word, SoundArray.elements[SoundMap[output].index]);
+            } else {
+                out.Text(word, trace::NotPassed);
             }
         }
-        size_t next = 0;  // the channel lists are in ascending order
-        for (int index = 0; index < ArraySize; ++index) {
-            bool inMap = passed && next < Count && channels[next] == index;
-            if (inMap) {
-                ++next;
-                if (array.elements[index] == Canary) {
-                    fprintf(stderr, "%s:%d: Elapse left %s index %d unwritten\n", logPath_, line_,
-                            which, index);
-                    fault_ = true;
-                }
-            } else if (array.elements[index] != Canary) {
-                Stray(which, index, array.elements[index], "outside the map");
-            }
-        }
-    }
-
-    void Stray(const char* which, int index, int32_t value, const char* where) {
-        fprintf(stderr, "%s:%d: Elapse wrote %d to %s index %d, %s\n", logPath_, line_, value,
-                which, index, where);
-        fault_ = true;
+        out.Write(trace_);
+        return Status();
     }
 
     const char* logPath_;
     FILE* trace_;
     const char* libraryPath_ = nullptr;
     PluginLibrary library_;
-    HostArray& panel_ = PanelArray;
-    HostArray& sound_ = SoundArray;
     int line_ = 0;
     int calls_ = 0;
     int frames_ = 0;
     bool fault_ = false;
 };
+
+// The first lines of a trace: the format and the two channel lists.
+void WriteTraceHeader(FILE* out) {
+    fprintf(out, "%s %d\n", trace::FormatName, trace::FormatVersion);
+    const struct {
+        const char* name;
+        const Channel* map;
+        int count;
+    } lists[] = {
+        {trace::PanelIndexesName, PanelMap, PanelOutputCount},
+        {trace::SoundIndexesName, SoundMap, SoundOutputCount},
+    };
+    for (const auto& list : lists) {
+        fputs(list.name, out);
+        for (int i = 0; i < list.count; ++i) {
+            fprintf(out, " %d", list.map[i].index);
+        }
+        fputs("\n", out);
+    }
+}
 
 bool ValidateLog(const char* logPath) {
     FILE* log = fopen(logPath, "rb");
@@ -419,27 +383,26 @@ int Replay(const char* libraryPath, const char* logPath, FILE* trace) {
         fprintf(stderr, "cabatc-replay: %s: cannot open the log\n", logPath);
         return ExitBadInput;
     }
-    fputs("cabatc-trace 1\npanel-indexes", trace);
-    for (int index : cabatc::PanelChannels) {
-        fprintf(trace, " %d", index);
-    }
-    fputs("\nsound-indexes", trace);
-    for (int index : cabatc::SoundChannels) {
-        fprintf(trace, " %d", index);
-    }
-    fputs("\n", trace);
+    WriteTraceHeader(trace);
     LogReader reader(logPath, log);
     Call call;
-    int status = 0;
-    while (status == 0 && reader.Next(&call)) {
+    int status = ExitOk;
+    while (status == ExitOk && reader.Next(&call)) {
         status = host.Perform(call, reader.LineNumber());
     }
     fclose(log);
-    if (status == 0 && reader.Failed()) {
+    if (status == ExitOk && reader.Failed()) {
         status = ExitBadInput;  // the log changed while it ran
     }
-    if (status == 0) {
-        fprintf(trace, "end calls %d frames %d\n", host.Calls(), host.Frames());
+    if (status == ExitOk) {
+        using Layout = trace::EndLine;
+        TraceLine end(Layout::Words);
+        end.Text(Layout::Mark, trace::EndMarkText);
+        end.Text(Layout::CallsMark, trace::CallsMarkText);
+        end.Number(Layout::Calls, host.Calls());
+        end.Text(Layout::FramesMark, trace::FramesMarkText);
+        end.Number(Layout::Frames, host.Frames());
+        end.Write(trace);
     }
     return status;
 }
@@ -458,7 +421,7 @@ int Run(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(Usage, stdout);
-            return 0;
+            return ExitOk;
         }
         if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outPath = argv[++i];
@@ -508,7 +471,7 @@ int Run(int argc, char** argv) {
     int status = Replay(libraryPath, logPath, trace);
 
     if (outPath == nullptr) {
-        if (fflush(stdout) != 0 && status == 0) {
+        if (fflush(stdout) != 0 && status == ExitOk) {
             fputs("cabatc-replay: cannot write the trace\n", stderr);
             status = ExitBadInput;
         }
@@ -518,18 +481,18 @@ int Run(int argc, char** argv) {
     if (fclose(trace) != 0) {
         written = false;
     }
-    if (status == 0 && !written) {
+    if (status == ExitOk && !written) {
         fprintf(stderr, "cabatc-replay: %s: cannot write the trace\n", partialPath);
         status = ExitBadInput;
     }
-    if (status == 0) {
+    if (status == ExitOk) {
         remove(outPath);  // rename does not replace a file under Windows
         if (rename(partialPath, outPath) != 0) {
             fprintf(stderr, "cabatc-replay: %s: cannot rename the trace\n", outPath);
             status = ExitBadInput;
         }
     }
-    if (status != 0) {
+    if (status != ExitOk) {
         remove(partialPath);
     }
     return status;

@@ -18,16 +18,37 @@
 #include <string>
 #include <vector>
 
+#include "common/test_host.h"
+#include "plugin_contract.h"
+#include "replay/trace_layout.h"
+
 namespace {
 
-constexpr int AnnouncementCount = 9;
-constexpr int AnnouncementIndex0 = 200;
-constexpr int SoundPlayOnce = 1;
+using cabatc::AnnouncementCount;
+using cabatc::host::ExitBadInput;
+using cabatc::host::ExitFault;
+using cabatc::host::ExitOk;
+namespace trace = cabatc::trace;
+using Initialize = trace::InitializeLine;
+using Elapse = trace::ElapseLine;
+
 // A wider window means the clock jumped during the call; no trace needs it.
 constexpr uint32_t MaxSeedWindow = 1000;
 
+const std::string PlayOnce = std::to_string(cabatc::SoundPlayOnce);
+
+// The word of an Elapse line that carries announcement k (0 to 8), and its sound index.
+constexpr size_t AnnouncementWord(int k) {
+    return static_cast<size_t>(
+        Elapse::SoundValue(static_cast<cabatc::SoundOutput>(cabatc::AnnouncementSound + k)));
+}
+constexpr int AnnouncementIndex(int k) {
+    return cabatc::SoundMap[cabatc::AnnouncementSound + k].index;
+}
+
 struct TraceError {
     std::string message;
+    int status = ExitFault;  // a trace that cannot be opened is ExitBadInput
 };
 
 std::vector<std::string> Words(const std::string& line) {
@@ -43,8 +64,6 @@ struct Trace {
     std::string path;
     std::vector<std::string> lines;
     std::vector<std::vector<std::string>> words;
-    // Word positions, within an Elapse line, of announcements 0 to 8.
-    std::vector<size_t> announcementWords;
     long calls = 0;
     long frames = 0;
     long announcements = 0;  // plays checked against a seed window
@@ -54,46 +73,50 @@ struct Trace {
     }
 };
 
+// A channel list line as the replay writes it for this map.
+std::vector<std::string> ChannelList(const char* name, const cabatc::Channel* map, int count) {
+    std::vector<std::string> words{name};
+    for (int i = 0; i < count; ++i) {
+        words.push_back(std::to_string(map[i].index));
+    }
+    return words;
+}
+
 Trace ReadTrace(const std::string& path) {
     Trace trace;
     trace.path = path;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw TraceError{path + ": cannot open the trace"};
+        throw TraceError{path + ": cannot open the trace", ExitBadInput};
     }
     for (std::string line; std::getline(in, line);) {
         trace.words.push_back(Words(line));
         trace.lines.push_back(std::move(line));
     }
     const auto& w = trace.words;
-    if (w.size() < 4 || w[0] != std::vector<std::string>{"cabatc-trace", "1"}) {
-        throw TraceError{path + ": not a cabatc trace of format 1"};
+    const std::vector<std::string> format{trace::FormatName,
+                                          std::to_string(trace::FormatVersion)};
+    if (w.size() < trace::FirstCallLine + 1 || w[trace::FormatLine] != format) {
+        throw TraceError{path + ": not a " + format[0] + " trace of format " + format[1]};
     }
-    if (w[1].empty() || w[1][0] != "panel-indexes" || w[2].empty() || w[2][0] != "sound-indexes") {
-        trace.Fail(1, "the channel lists are missing");
+    // The word positions of an Elapse line follow from the plug-in's maps: a trace of
+    // other maps is refused.
+    if (w[trace::PanelIndexesLine] !=
+            ChannelList(trace::PanelIndexesName, cabatc::PanelMap, cabatc::PanelOutputCount) ||
+        w[trace::SoundIndexesLine] !=
+            ChannelList(trace::SoundIndexesName, cabatc::SoundMap, cabatc::SoundOutputCount)) {
+        trace.Fail(trace::PanelIndexesLine,
+                   "the channel lists are not those of the plug-in's maps");
     }
+    using End = trace::EndLine;
     const auto& end = w.back();
-    if (end.size() != 5 || end[0] != "end" || end[1] != "calls" || end[3] != "frames") {
+    if (end.size() != End::Words || end[End::Mark] != trace::EndMarkText ||
+        end[End::CallsMark] != trace::CallsMarkText ||
+        end[End::FramesMark] != trace::FramesMarkText) {
         trace.Fail(w.size() - 1, "the trace is incomplete (no end line)");
     }
-    trace.calls = std::stol(end[2]);
-    trace.frames = std::stol(end[4]);
-    // An Elapse line: LINE Elapse SPEED TIME BC = 4 handles, panel, values, sound, values.
-    size_t panelCount = w[1].size() - 1;
-    size_t soundWord0 = 2 + 3 + 5 + 1 + panelCount + 1;
-    trace.announcementWords.assign(AnnouncementCount, 0);
-    int found = 0;
-    for (size_t i = 1; i < w[2].size(); ++i) {
-        int index = std::stoi(w[2][i]);
-        if (index >= AnnouncementIndex0 && index < AnnouncementIndex0 + AnnouncementCount) {
-            trace.announcementWords[static_cast<size_t>(index - AnnouncementIndex0)] =
-                soundWord0 + i - 1;
-            ++found;
-        }
-    }
-    if (found != AnnouncementCount) {
-        trace.Fail(2, "the sound channel list lacks announcements");
-    }
+    trace.calls = std::stol(end[End::Calls]);
+    trace.frames = std::stol(end[End::Frames]);
     return trace;
 }
 
@@ -125,19 +148,21 @@ class AnnouncementCheck {
 public:
     void Check(Trace& trace) {
         Reset();
-        for (size_t i = 3; i + 1 < trace.words.size(); ++i) {
+        for (size_t i = trace::FirstCallLine; i + 1 < trace.words.size(); ++i) {
             const auto& w = trace.words[i];
-            if (w.size() < 2) {
+            if (w.size() <= trace::CallNameWord) {
                 trace.Fail(i, "a line without a call");
             }
-            const std::string& call = w[1];
+            const std::string& call = w[trace::CallNameWord];
             if (call == "Reload") {
                 Reset();
             } else if (call == "Initialize") {
-                if (w.size() != 6 || w[3] != "seed") {
+                if (w.size() != Initialize::Words ||
+                    w[Initialize::SeedMark] != trace::SeedMarkText) {
                     trace.Fail(i, "an Initialize line without its seed window");
                 }
-                Reseed(trace, i, ParseUnsigned(trace, i, w[4]), ParseUnsigned(trace, i, w[5]));
+                Reseed(trace, i, ParseUnsigned(trace, i, w[Initialize::SeedBefore]),
+                       ParseUnsigned(trace, i, w[Initialize::SeedAfter]));
             } else if (call == "DoorOpen") {
                 closedSinceOpen_ = false;
             } else if (call == "DoorClose") {
@@ -190,20 +215,23 @@ private:
 
     void Frame(Trace& trace, size_t line) {
         const auto& w = trace.words[line];
+        if (w.size() != Elapse::Words || w[Elapse::ResultMark] != trace::ResultMarkText ||
+            w[Elapse::PanelMark] != trace::PanelMarkText ||
+            w[Elapse::SoundMark] != trace::SoundMarkText) {
+            trace.Fail(line, "an Elapse line that is not " + std::to_string(Elapse::Words) +
+                                 " words with =, panel and sound in place");
+        }
         uint32_t observed = 0;
         for (int k = 0; k < AnnouncementCount; ++k) {
-            size_t at = trace.announcementWords[static_cast<size_t>(k)];
-            if (at >= w.size()) {
-                trace.Fail(line, "an Elapse line without its sound values");
-            }
-            if (w[at] == "-") {
+            const size_t at = AnnouncementWord(k);
+            if (w[at] == trace::NotPassed) {
                 // No sound array in this frame: what was set is gone unseen.
                 for (Candidate& c : candidates_) {
                     c.playing = 0;
                 }
                 return;
             }
-            if (w[at] == std::to_string(SoundPlayOnce)) {
+            if (w[at] == PlayOnce) {
                 observed |= 1U << static_cast<unsigned>(k);
                 ++trace.announcements;
             }
@@ -233,7 +261,7 @@ private:
         const char* separator = "";
         for (int k = 0; k < AnnouncementCount; ++k) {
             if ((playing & (1U << static_cast<unsigned>(k))) != 0) {
-                text << separator << AnnouncementIndex0 + k;
+                text << separator << AnnouncementIndex(k);
                 separator = " ";
             }
         }
@@ -255,16 +283,17 @@ bool Agree(const Trace& a, const Trace& b, size_t line) {
     }
     const auto& wa = a.words[line];
     const auto& wb = b.words[line];
-    if (wa.size() != wb.size() || wa.size() < 2 || wa[1] != wb[1]) {
+    constexpr size_t name = trace::CallNameWord;
+    if (wa.size() != wb.size() || wa.size() <= name || wa[name] != wb[name]) {
         return false;
     }
     std::vector<bool> mayDiffer(wa.size(), false);
-    if (wa[1] == "Initialize" && wa.size() == 6) {
-        mayDiffer[4] = mayDiffer[5] = true;
-    } else if (wa[1] == "Elapse") {
-        for (size_t at : a.announcementWords) {
-            const std::string played = std::to_string(SoundPlayOnce);
-            mayDiffer[at] = at < wa.size() && (wa[at] == played || wb[at] == played);
+    if (wa[name] == "Initialize" && wa.size() == Initialize::Words) {
+        mayDiffer[Initialize::SeedBefore] = mayDiffer[Initialize::SeedAfter] = true;
+    } else if (wa[name] == "Elapse" && wa.size() == Elapse::Words) {
+        for (int k = 0; k < AnnouncementCount; ++k) {
+            const size_t at = AnnouncementWord(k);
+            mayDiffer[at] = wa[at] == PlayOnce || wb[at] == PlayOnce;
         }
     }
     for (size_t i = 0; i < wa.size(); ++i) {
@@ -287,7 +316,12 @@ int Run(int argc, char** argv) {
     app.add_option("traces", paths, "traces of the same log; the first is the reference")
         ->required()
         ->check(CLI::ExistingFile);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // Help is no error; every refused argument is unusable input.
+        return app.exit(error) == 0 ? ExitOk : ExitBadInput;
+    }
 
     try {
         std::vector<Trace> traces;
@@ -317,7 +351,7 @@ int Run(int argc, char** argv) {
         }
         if (differing > 0) {
             std::cerr << differing << " differences\n";
-            return 1;
+            return ExitFault;
         }
         std::cout << traces.size() << " traces agree: " << reference.calls << " calls, "
                   << reference.frames << " frames each; announcements checked against their seed"
@@ -328,12 +362,12 @@ int Run(int argc, char** argv) {
         std::cout << "\n";
     } catch (const TraceError& error) {
         std::cerr << error.message << "\n";
-        return 1;
+        return error.status;
     } catch (const std::exception& error) {
         std::cerr << "malformed trace: " << error.what() << "\n";
-        return 1;
+        return ExitFault;
     }
-    return 0;
+    return ExitOk;
 }
 
 }  // namespace
@@ -347,5 +381,5 @@ int main(int argc, char** argv) {
     } catch (...) {
         std::fputs("cabatc-trace-compare: unexpected failure\n", stderr);
     }
-    return 1;
+    return ExitFault;
 }
