@@ -18,10 +18,6 @@ constexpr LampLead LampTiming[CarCount] = {
 
 }  // namespace
 
-int32_t AnnouncementChoice(int32_t r) {
-    return static_cast<int32_t>(static_cast<double>(r) / 32768.0 * 9.0);
-}
-
 void DoorOpen(PluginState& s) {
     s.DoorCloseCount = 0;
     s.DoorClosedLamp = 0;

@@ -16,9 +16,6 @@ inline constexpr int32_t DoorsOpening = 4;
 inline constexpr int32_t LampOnSequenceMs = 500;   // open to all lamps on
 inline constexpr int32_t LampOffSequenceMs = 700;  // close to door-closed lamp and chime
 
-// The announcement that a draw r (0 to 32767) of the generator picks: 0 to 8.
-int32_t AnnouncementChoice(int32_t r);
-
 void DoorOpen(PluginState& s);
 void DoorClose(PluginState& s);
 void DoorSequenceStep(PluginState& s);

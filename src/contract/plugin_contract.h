@@ -136,6 +136,20 @@ inline constexpr int32_t SoundArrayMinimum = 209;
 static_assert(PanelMap[PanelOutputCount - 1].index == PanelArrayMinimum - 1);
 static_assert(SoundMap[SoundOutputCount - 1].index == SoundArrayMinimum - 1);
 
+// The announcement that a door close picks. The plug-in's generator is one
+// 32-bit state that Initialize seeds with the calendar time in whole seconds
+// and every door close steps once; each draw yields 0 to 32767, which picks
+// one of the nine announcements.
+inline constexpr uint32_t RandomMultiplier = 214013U;
+inline constexpr uint32_t RandomIncrement = 2531011U;
+inline constexpr int32_t RandomMax = 32767;
+constexpr uint32_t NextRandomState(uint32_t state) { return state * RandomMultiplier + RandomIncrement; }
+constexpr int32_t RandomDrawOf(uint32_t state) { return static_cast<int32_t>((state >> 16U) & 0x7FFFU); }
+// Truncated toward zero: 0 to 8.
+constexpr int32_t AnnouncementChoice(int32_t draw) {
+    return static_cast<int32_t>(static_cast<double>(draw) / 32768.0 * 9.0);
+}
+
 // The plug-in keys: key indexes of KeyDown and KeyUp. Any other index does nothing.
 inline constexpr int32_t AtcConfirmKey = 0;
 inline constexpr int32_t WiperUpKey = 7;

@@ -134,11 +134,8 @@ uint32_t ParseUnsigned(const Trace& trace, size_t line, const std::string& word)
 
 // The plug-in's generator and announcement choice, recomputed: one 32-bit
 // state; a draw steps it and yields 15 bits, which scale to one of nine.
-uint32_t Step(uint32_t state) { return state * 214013U + 2531011U; }
-int Announcement(uint32_t state) {
-    int r = static_cast<int>((state >> 16U) & 0x7FFFU);
-    return static_cast<int>(r / 32768.0 * 9.0);
-}
+uint32_t Step(uint32_t state) { return cabatc::NextRandomState(state); }
+int Announcement(uint32_t state) { return cabatc::AnnouncementChoice(cabatc::RandomDrawOf(state)); }
 
 // Follows one trace: the generator states that its seed windows allow, and
 // for each the announcements set since the last frame. A door close plays an
