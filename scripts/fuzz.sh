@@ -14,10 +14,8 @@ reader_seconds=$((seconds / 4 > 10 ? seconds / 4 : 10))
 build=${CABATC_FUZZ_BUILD:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
-targets=(cabatc_plugin_fuzzer)
-[ -f tools/replay/replay.cpp ] && targets+=(cabatc_call_log_fuzzer cabatc-fuzz-seeds)
-[ -f tools/drive/scenario.cpp ] && targets+=(cabatc_scenario_fuzzer)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "$(nproc)" --target \
+    cabatc_plugin_fuzzer cabatc_call_log_fuzzer cabatc-fuzz-seeds cabatc_scenario_fuzzer
 
 fuzzers=$build/tools/fuzz
 work=$build/fuzzing
@@ -44,17 +42,8 @@ run() {
 plugin_seeds=$work/seeds-plugin
 rm -rf "$plugin_seeds"
 mkdir -p "$plugin_seeds"
-if [ -x "$fuzzers/cabatc-fuzz-seeds" ]; then
-    "$fuzzers/cabatc-fuzz-seeds" "$plugin_seeds" tests/logs/*.log
-fi
+"$fuzzers/cabatc-fuzz-seeds" "$plugin_seeds" tests/logs/*.log
 run cabatc_plugin_fuzzer "$seconds" "$plugin_seeds"
-
-if [ -x "$fuzzers/cabatc_call_log_fuzzer" ]; then
-    run cabatc_call_log_fuzzer "$reader_seconds" tests/logs tests/logs/malformed
-fi
-if [ -x "$fuzzers/cabatc_scenario_fuzzer" ]; then
-    scenario_seeds=(scenarios)
-    [ -d tests/scenarios ] && scenario_seeds+=(tests/scenarios)
-    run cabatc_scenario_fuzzer "$reader_seconds" "${scenario_seeds[@]}"
-fi
+run cabatc_call_log_fuzzer "$reader_seconds" tests/logs tests/logs/malformed
+run cabatc_scenario_fuzzer "$reader_seconds" scenarios
 echo "== fuzz: no findings"

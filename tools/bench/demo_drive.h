@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "common/plugin_api.h"
-#include "core/channels.h"
-#include "core/plugin_state.h"
+#include "common/test_host.h"
+#include "plugin_contract.h"
 
 namespace cabatc::bench {
 
-inline constexpr int HostArraySize = 256;
+using host::HostArraySize;
 inline constexpr int32_t BrakeNotchCount = 8;
 
 // What the frames of a drive were doing, as the host saw it.
@@ -34,11 +34,11 @@ public:
     void Start() {
         api_.Load();
         api_.SetVehicleSpec(VehicleSpec{BrakeNotchCount, {0, 0, 0, 0}});
-        api_.Initialize(0);
+        api_.Initialize(StartServiceBrake);
         SetReverser(1);
         SetBrake(BrakeNotchCount);
         // An unrestricted code before the first departure: the ATC starts with 0 km/h.
-        Beacon(0, 4, 0);
+        Beacon(CodeBeacon0, ClearAspect, 0);
     }
 
     // Runs this many frames; returns the number of event calls between them.
@@ -92,8 +92,8 @@ private:
         api_.KeyUp(key);
         events_ += 2;
     }
-    void Beacon(int32_t type, int32_t signal, int32_t optional) {
-        api_.SetBeaconData(BeaconData{type, signal, 0, optional});
+    void Beacon(int32_t type, int32_t aspect, int32_t optional) {
+        api_.SetBeaconData(BeaconData{type, aspect, 0, optional});
         ++events_;
     }
     void Signal(int32_t aspect) {
@@ -103,9 +103,7 @@ private:
 
     // The limit that a code beacon of this type and aspect sets, as a driver reads the cab signal.
     static int32_t CodeLimit(int32_t type, int32_t signal) {
-        constexpr int32_t limits[3][5] = {
-            {0, 25, 55, 85, 250}, {25, 25, 65, 95, 250}, {40, 40, 75, 250, 250}};
-        return limits[type][signal];
+        return LimitOfCode(CodeBeaconTable[type][signal].code);
     }
 
     void StartSection() {
@@ -121,12 +119,12 @@ private:
         // every other shower high for a section, then off again.
         const int shower = section_ % 12;
         if (shower == 0 || shower == 1 || (shower == 2 && section_ % 24 == 2)) {
-            Key(7);
+            Key(WiperUpKey);
         }
         if (shower == 3) {
-            Key(8);
-            Key(8);
-            Key(8);
+            Key(WiperDownKey);
+            Key(WiperDownKey);
+            Key(WiperDownKey);
         }
     }
 
@@ -169,8 +167,8 @@ private:
                     stage_ = 1;
                 }
                 if (stage_ == 1 && phaseTime_ >= 6000) {
-                    Key(0);
-                    limit_ = 250;
+                    Key(AtcConfirmKey);
+                    limit_ = UnrestrictedLimit;
                     phase_ = Phase::Run;
                 }
                 break;
@@ -179,21 +177,21 @@ private:
 
     void DriveSection() {
         if (position_ >= nextBeacon_ && nextBeacon_ < sectionLength_ - 300.0) {
-            const int32_t type = Pick(0, 2);
+            const int32_t type = Pick(CodeBeacon0, CodeBeacon2);
             const int32_t signal = Pick(1, 4);
             Signal(signal);
             Beacon(type, signal, 0);
             limit_ = CodeLimit(type, signal);
             if (Pick(0, 3) == 0) {
-                Beacon(6, signal, 0);
+                Beacon(SignalBeaconType, signal, 0);
             }
             nextBeacon_ += static_cast<double>(Pick(400, 900));
         }
         if (stopSignalAt_ > 0.0 && position_ >= stopSignalAt_) {
             stopSignalAt_ = -1.0;
-            Signal(0);
-            Beacon(6, 0, 0);
-            Beacon(0, 0, 0);  // stop code: the emergency brake to a standstill
+            Signal(StopAspect);
+            Beacon(SignalBeaconType, StopAspect, 0);
+            Beacon(CodeBeacon0, StopAspect, 0);  // stop code: the emergency brake to a standstill
             phase_ = Phase::StopSignal;
             phaseTime_ = 0;
             stage_ = 0;
@@ -203,18 +201,18 @@ private:
         const double remaining = sectionLength_ - position_;
         if (speedCheck_ && remaining < 600.0) {
             speedCheck_ = false;
-            Beacon(5, 0, 45);
+            Beacon(SpeedCheckBeaconType, 0, 45);
             checkActive_ = true;
         }
         // Braking distance at the driver's notch 4 (2 km/h per second).
         const double mps = speed_ / 3.6;
         const double brakingDistance = mps * mps / (2.0 * (2.0 / 3.6)) + 20.0;
-        if (remaining <= brakingDistance || speed_ <= 0.0F && remaining < 30.0) {
+        if (remaining <= brakingDistance || (speed_ <= 0.0F && remaining < 30.0)) {
             SetPower(0);
             SetBrake(speed_ > 20.0F ? 4 : 2);
             if (speed_ <= 0.0F) {
                 if (checkActive_) {
-                    Beacon(5, 0, 0);
+                    Beacon(SpeedCheckBeaconType, 0, 0);
                     checkActive_ = false;
                 }
                 phase_ = Phase::Dwell;
@@ -267,11 +265,12 @@ private:
         ++mix_.frames;
         mix_.standing += speed_ <= 0.0F ? 1 : 0;
         mix_.atcBraking += command.Brake != brake_ ? 1 : 0;
-        mix_.wiperMoving += panel_[PanelWiperPosition] != lastWiper_ ? 1 : 0;
-        lastWiper_ = panel_[PanelWiperPosition];
+        const int32_t wiper = panel_[PanelIndex(PanelWiper)];
+        mix_.wiperMoving += wiper != lastWiper_ ? 1 : 0;
+        lastWiper_ = wiper;
         int lampsOn = 0;
         for (int car = 0; car < CarCount; ++car) {
-            lampsOn += panel_[static_cast<size_t>(PanelCarDoorLamp0) + static_cast<size_t>(car)];
+            lampsOn += panel_[PanelMap[PanelCarDoor1 + car].index];
         }
         mix_.doorsSequence += lampsOn != 0 && lampsOn != CarCount ? 1 : 0;
     }
@@ -302,7 +301,7 @@ private:
     bool speedCheck_ = false;
     bool checkActive_ = false;
     bool overspeed_ = false;
-    int32_t limit_ = 250;
+    int32_t limit_ = UnrestrictedLimit;
 };
 
 }  // namespace cabatc::bench

@@ -11,18 +11,17 @@
 #include <string>
 
 #include "common/plugin_api.h"
+#include "common/test_host.h"
+#include "plugin_contract.h"
 
 namespace {
 
-using cabatc::BeaconData;
-using cabatc::HandleCommand;
-using cabatc::VehicleSpec;
-using cabatc::VehicleState;
+using namespace cabatc;
+using host::HostArraySize;
 
 std::string LibraryPath;
 
 constexpr int32_t FrameMs = 16;
-constexpr int WiperUpKey = 7;
 
 class LoadedPlugin {
 public:
@@ -37,12 +36,12 @@ public:
         sound_.fill(0);
         api_->Load();
         api_->SetVehicleSpec(VehicleSpec{8, {0, 0, 0, 0}});
-        api_->Initialize(0);
+        api_->Initialize(StartServiceBrake);
         api_->SetReverser(1);
-        Beacon(0, 4, 0);  // unrestricted, so that moving raises no demand
+        Beacon(CodeBeacon0, ClearAspect, 0);  // unrestricted, so that moving raises no demand
     }
     bool Ready() const { return api_ != nullptr; }
-    const cabatc::host::PluginApi& Api() const { return *api_; }
+    const host::PluginApi& Api() const { return *api_; }
 
     void Beacon(int32_t type, int32_t signal, int32_t optional) {
         api_->SetBeaconData(BeaconData{type, signal, 0, optional});
@@ -66,10 +65,10 @@ public:
     }
 
 private:
-    cabatc::host::PluginLibrary library_;
-    const cabatc::host::PluginApi* api_ = nullptr;
-    std::array<int32_t, 256> panel_{};
-    std::array<int32_t, 256> sound_{};
+    host::PluginLibrary library_;
+    const host::PluginApi* api_ = nullptr;
+    std::array<int32_t, HostArraySize> panel_{};
+    std::array<int32_t, HostArraySize> sound_{};
     int32_t time_ = 0;
 };
 
@@ -92,7 +91,7 @@ void ServiceBrakeHolding(benchmark::State& state) {
     if (!plugin.Ready()) {
         return;
     }
-    plugin.Beacon(1, 2, 0);
+    plugin.Beacon(CodeBeacon1, 2, 0);
     plugin.Settle(66.0F, 1);
     plugin.Settle(62.0F, 100);
     for (auto _ : state) {
@@ -140,7 +139,7 @@ BENCHMARK(WiperHigh);
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: cabatc_bench LIBRARY [benchmark options]\n");
-        return 2;
+        return host::ExitBadInput;
     }
     LibraryPath = argv[1];
     // The library's path is ours; the options after it are Google Benchmark's.
@@ -148,9 +147,9 @@ int main(int argc, char** argv) {
     int benchmarkArgc = argc - 1;
     benchmark::Initialize(&benchmarkArgc, argv + 1);
     if (benchmark::ReportUnrecognizedArguments(benchmarkArgc, argv + 1)) {
-        return 2;
+        return host::ExitBadInput;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return host::ExitOk;
 }

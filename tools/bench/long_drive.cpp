@@ -142,19 +142,19 @@ bool HookCounts() {
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: cabatc_long_drive LIBRARY [FRAMES]\n");
-        return 2;
+        return cabatc::host::ExitBadInput;
     }
     const long long frames = argc == 3 ? std::stoll(argv[2]) : 1000000LL;
     if (!HookCounts()) {
         std::fprintf(stderr, "cabatc_long_drive: the allocation hook is not in place\n");
-        return 2;
+        return cabatc::host::ExitBadInput;  // as for a library that cannot be loaded: nothing was measured
     }
     cabatc::host::PluginLibrary library;
     const char* missing = nullptr;
     if (!library.Open(argv[1], &missing)) {
         std::fprintf(stderr, "cabatc_long_drive: cannot load %s%s%s\n", argv[1],
                      missing != nullptr ? ": no export " : "", missing != nullptr ? missing : "");
-        return 2;
+        return cabatc::host::ExitBadInput;
     }
     Plugin = library.Api();
     cabatc::bench::DemoDrive drive(CountedApi());
@@ -169,5 +169,5 @@ int main(int argc, char** argv) {
     };
     std::printf("frames: %.1f%% standing, %.1f%% ATC braking, %.1f%% wiper moving, %.1f%% door lamps changing\n",
                 share(mix.standing), share(mix.atcBraking), share(mix.wiperMoving), share(mix.doorsSequence));
-    return AllocationsInPlugin == 0 ? 0 : 1;
+    return AllocationsInPlugin == 0 ? cabatc::host::ExitOk : cabatc::host::ExitFault;
 }

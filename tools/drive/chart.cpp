@@ -8,6 +8,8 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include "plugin_contract.h"
+
 namespace cabatc::drive {
 
 namespace {
@@ -43,42 +45,31 @@ constexpr Colour DoorClosedColour = Hex(0x264653);
 constexpr Colour WiperColour = Hex(0x3D5A80);
 constexpr Colour StationColour = Hex(0x8A8A8A);
 
+// Each code coloured by its speed, green for the fastest to red for stop.
 Colour CodeColour(int32_t code) {
     switch (code) {
-        case 0: return Hex(0x2E9D5B);
-        case 11: return Hex(0x4FAE6E);
-        case 10: return Hex(0x74BE80);
-        case 9: return Hex(0x9CCB7C);
-        case 8: return Hex(0xC7D66A);
-        case 7: return Hex(0xE8CF55);
-        case 6: return Hex(0xF0AE48);
-        case 5: return Hex(0xEE8A3C);
-        case 2: return Hex(0xD64541);
-        case 1: return Hex(0x4A90D9);
+        case IndicationNoRestriction: return Hex(0x2E9D5B);
+        case Indication95: return Hex(0x4FAE6E);
+        case Indication85: return Hex(0x74BE80);
+        case Indication75: return Hex(0x9CCB7C);
+        case Indication65: return Hex(0xC7D66A);
+        case Indication55: return Hex(0xE8CF55);
+        case Indication40: return Hex(0xF0AE48);
+        case Indication25: return Hex(0xEE8A3C);
+        case IndicationStop: return Hex(0xD64541);
+        case IndicationSwitchedOn: return Hex(0x4A90D9);
         default: return Hex(0xA5A5A5);
     }
 }
 
 std::string CodeLabel(int32_t code) {
-    switch (code) {
-        case 0: return "250";
-        case 1: return "on";
-        case 2: return "stop";
-        case 5: return "25";
-        case 6: return "40";
-        case 7: return "55";
-        case 8: return "65";
-        case 9: return "75";
-        case 10: return "85";
-        case 11: return "95";
-        case 12: return "off";
-        default: return std::to_string(code);
-    }
+    const IndicationCode* row = FindIndicationCode(code);
+    return row != nullptr ? row->label : std::to_string(code);
 }
 
 Colour AspectColour(int32_t aspect) {
     switch (aspect) {
-        case 0: return Hex(0xD62839);
+        case StopAspect: return Hex(0xD62839);
         case 1: return Hex(0xF29D38);
         case 2: return Hex(0xE8C547);
         case 3: return Hex(0x9CCB7C);
@@ -293,7 +284,7 @@ private:
             lo = std::min(lo, f.position);
             hi = std::max(hi, f.position);
             fastest = std::max(fastest, static_cast<double>(std::abs(f.speed)));
-            if (f.limit < 250) {
+            if (f.limit < UnrestrictedLimit) {
                 highestLimit = std::max(highestLimit, f.limit);
             }
         }
@@ -449,7 +440,7 @@ private:
             p.Colour(Ink, 0.75);
             p.Triangle(at, y + 4, 7, true);
             std::string label = std::to_string(beacon.type);
-            if (beacon.type == 5) {
+            if (beacon.type == SpeedCheckBeaconType) {
                 label += ":" + std::to_string(beacon.optional);
             } else if (beacon.signalOf >= 0) {
                 label += "/" + scenario_.signals[static_cast<size_t>(beacon.signalOf)].name;
@@ -540,10 +531,23 @@ private:
             const char* label;
             double height;
         };
-        const Row rows[] = {{"speed", 64}, {"ATC code", 22}, {"ATC brake", 16}, {"stop-signal alarm", 16},
-                            {"ATC brake alarm", 16}, {"power buzzer", 16}, {"car door lamps", 34},
-                            {"door-closed lamp", 16}, {"wiper", 34}};
-        double rowTop[std::size(rows)];
+        // Top to bottom.
+        enum RowName : size_t {
+            SpeedRow,
+            CodeRow,
+            AtcBrakeRow,
+            SignalAlarmRow,
+            BrakeAlarmRow,
+            BuzzerRow,
+            DoorLampsRow,
+            DoorClosedRow,
+            WiperRow,
+            RowCount,
+        };
+        const Row rows[RowCount] = {{"speed", 64},           {"ATC code", 22},       {"ATC brake", 16},
+                                    {"stop-signal alarm", 16}, {"ATC brake alarm", 16}, {"power buzzer", 16},
+                                    {"car door lamps", 34},  {"door-closed lamp", 16}, {"wiper", 34}};
+        double rowTop[RowCount] = {};
         double at = top;
         for (size_t r = 0; r < std::size(rows); ++r) {
             rowTop[r] = at;
@@ -573,15 +577,16 @@ private:
                 fastest = std::max(fastest, static_cast<double>(std::abs(f.speed)));
             }
             const double ceiling = std::ceil((fastest + 10.0) / 20.0) * 20.0;
-            const Scale y{0.0, ceiling, rowTop[0] + rows[0].height, rowTop[0]};
+            const Scale y{0.0, ceiling, rowTop[SpeedRow] + rows[SpeedRow].height, rowTop[SpeedRow]};
             cairo_save(cr);
-            cairo_rectangle(cr, Left, rowTop[0], Right - Left, rows[0].height);
+            cairo_rectangle(cr, Left, rowTop[SpeedRow], Right - Left, rows[SpeedRow].height);
             cairo_clip(cr);
             Runs(frames_, [](const FrameSample& f) { return f.atcBrake; },
                  [&](size_t first, size_t last, AtcBrake brake) {
                      if (brake != AtcBrake::None) {
                          p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour, 0.35);
-                         p.Box(tx(first), rowTop[0], std::max(txEnd(last), tx(first) + 1.0), rowTop[0] + rows[0].height);
+                         p.Box(tx(first), rowTop[SpeedRow], std::max(txEnd(last), tx(first) + 1.0),
+                               rowTop[SpeedRow] + rows[SpeedRow].height);
                      }
                  });
             p.Colour(LimitColour);
@@ -602,7 +607,7 @@ private:
             cairo_stroke(cr);
             cairo_restore(cr);
             p.Colour(Muted);
-            p.Text(Number(ceiling) + " km/h", Left + 4, rowTop[0] + 11, 9);
+            p.Text(Number(ceiling) + " km/h", Left + 4, rowTop[SpeedRow] + 11, 9);
         }
 
         // ATC code, coloured by its speed, labelled where there is room.
@@ -611,21 +616,21 @@ private:
                  const double x0 = tx(first);
                  const double x1 = std::max(txEnd(last), x0 + 1.0);
                  p.Colour(CodeColour(code));
-                 p.Box(x0, rowTop[1], x1, rowTop[1] + rows[1].height);
+                 p.Box(x0, rowTop[CodeRow], x1, rowTop[CodeRow] + rows[CodeRow].height);
                  const std::string label = CodeLabel(code);
                  if (x1 - x0 > p.TextWidth(label, 11) + 6) {
                      p.Colour(Hex(0xFFFFFF));
-                     p.Text(label, (x0 + x1) / 2, rowTop[1] + 15.5, 11, 0.5, true);
+                     p.Text(label, (x0 + x1) / 2, rowTop[CodeRow] + 15.5, 11, 0.5, true);
                  }
              });
         for (size_t i = 0; i < frames_.size(); ++i) {
             if (frames_[i].indicationChime) {
                 p.Colour(Ink);
-                p.Triangle(tx(i), rowTop[1] - 1, 5, false);
+                p.Triangle(tx(i), rowTop[CodeRow] - 1, 5, false);
             }
         }
 
-        auto flagRow = [&](size_t row, const drive::Colour& colour, bool FrameSample::*flag) {
+        auto flagRow = [&](RowName row, const drive::Colour& colour, bool FrameSample::*flag) {
             Runs(frames_, [flag](const FrameSample& f) { return f.*flag; },
                  [&](size_t first, size_t last, bool on) {
                      if (on) {
@@ -639,19 +644,22 @@ private:
              [&](size_t first, size_t last, AtcBrake brake) {
                  if (brake != AtcBrake::None) {
                      p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour);
-                     p.Box(tx(first), rowTop[2], std::max(txEnd(last), tx(first) + 1.0), rowTop[2] + rows[2].height);
+                     p.Box(tx(first), rowTop[AtcBrakeRow], std::max(txEnd(last), tx(first) + 1.0),
+                           rowTop[AtcBrakeRow] + rows[AtcBrakeRow].height);
                  }
              });
-        flagRow(3, AlarmColour, &FrameSample::signalAlarm);
-        flagRow(4, BrakeAlarmColour, &FrameSample::brakeAlarm);
-        flagRow(5, BuzzerColour, &FrameSample::buzzer);
-        flagRow(7, DoorClosedColour, &FrameSample::doorClosedLamp);
+        flagRow(SignalAlarmRow, AlarmColour, &FrameSample::signalAlarm);
+        flagRow(BrakeAlarmRow, BrakeAlarmColour, &FrameSample::brakeAlarm);
+        flagRow(BuzzerRow, BuzzerColour, &FrameSample::buzzer);
+        flagRow(DoorClosedRow, DoorClosedColour, &FrameSample::doorClosedLamp);
 
-        // Car door lamps: how many of the eight are lit.
+        // Car door lamps: how many of them are lit.
         {
-            const double base = rowTop[6] + rows[6].height;
+            const double base = rowTop[DoorLampsRow] + rows[DoorLampsRow].height;
             p.Colour(DoorColour);
-            auto lit = [&](size_t i) { return base - frames_[i].doorLampsLit / 8.0 * rows[6].height; };
+            auto lit = [&](size_t i) {
+                return base - frames_[i].doorLampsLit / static_cast<double>(CarCount) * rows[DoorLampsRow].height;
+            };
             cairo_move_to(cr, tx(0), base);
             cairo_line_to(cr, tx(0), lit(0));
             for (size_t i = 1; i < frames_.size(); ++i) {
@@ -668,21 +676,23 @@ private:
             for (size_t i = 0; i < frames_.size(); ++i) {
                 if (frames_[i].announcement) {
                     p.Colour(Ink);
-                    p.Dot(tx(i), rowTop[6] + rows[6].height / 2, 3.5);
+                    p.Dot(tx(i), rowTop[DoorLampsRow] + rows[DoorLampsRow].height / 2, 3.5);
                     if (tx(i) > room) {
-                        room = tx(i) + 6 + p.Text("announcement", tx(i) + 6, rowTop[6] + rows[6].height / 2 + 4, 9) + 10;
+                        const double labelY = rowTop[DoorLampsRow] + rows[DoorLampsRow].height / 2 + 4;
+                        room = tx(i) + 6 + p.Text("announcement", tx(i) + 6, labelY, 9) + 10;
                     }
                 }
                 if (frames_[i].doorChime) {
                     p.Colour(Ink);
-                    p.Triangle(tx(i), rowTop[7] - 1, 5, false);
+                    p.Triangle(tx(i), rowTop[DoorClosedRow] - 1, 5, false);
                 }
             }
         }
 
-        // Wiper arm, 0 at rest to 400 at the far end.
+        // Wiper arm, from rest to the far end.
         {
-            const Scale y{0.0, 400.0, rowTop[8] + rows[8].height - 2, rowTop[8] + 2};
+            const Scale y{0.0, static_cast<double>(WiperFarEnd), rowTop[WiperRow] + rows[WiperRow].height - 2,
+                          rowTop[WiperRow] + 2};
             p.Colour(WiperColour);
             cairo_set_line_width(cr, 1.2);
             Polyline wiper(cr);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "drive.h"
+#include "frames.h"
 #include "scenario.h"
 
 namespace cabatc::drive {

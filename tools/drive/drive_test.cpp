@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "plugin_contract.h"
+
 namespace fs = std::filesystem;
+using namespace cabatc;
 
 namespace {
 
@@ -131,6 +134,19 @@ DriveRun DriveText(const std::string& text, const std::string& name,
     return Drive(path, name, options);
 }
 
+// A [[beacon]] table, with the Signal value or a speed check's Optional.
+std::string BeaconTable(int at, int32_t type, int32_t signal) {
+    return "[[beacon]]\nat = " + std::to_string(at) + "\ntype = " + std::to_string(type) +
+           "\nsignal = " + std::to_string(signal) + "\n";
+}
+std::string SpeedCheckTable(int at, int32_t kmh) {
+    return "[[beacon]]\nat = " + std::to_string(at) + "\ntype = " + std::to_string(SpeedCheckBeaconType) +
+           "\noptional = " + std::to_string(kmh) + "\n";
+}
+
+// The event of a code coming up on the indicator.
+std::string CodeShown(int32_t code) { return "^code " + std::to_string(code) + " shown"; }
+
 double Number(const std::string& text, const std::string& pattern) {
     std::smatch match;
     EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
@@ -170,7 +186,7 @@ TEST_F(Demo, WritesTheFourOutputsAndNoPartialFiles) {
 }
 
 TEST_F(Demo, StartsInServiceWithCodeZeroAndTheLimitStillZero) {
-    const auto code = demo->Find("^code 0 shown");
+    const auto code = demo->Find(CodeShown(IndicationNoRestriction));
     ASSERT_TRUE(code);
     EXPECT_EQ(code->time, 0.0);
     EXPECT_NE(code->text.find("limit in force 0 km/h"), std::string::npos);
@@ -186,7 +202,10 @@ TEST_F(Demo, CodeBeaconsRaiseAndLowerTheCode) {
     for (const Event& e : demo->All("^code [0-9]+ shown")) {
         codes.push_back(static_cast<int>(Number(e.text, "^code ([0-9]+)")));
     }
-    EXPECT_EQ(codes, (std::vector<int>{0, 7, 10, 0, 7, 5, 2, 5, 0, 12, 1, 0, 9}));
+    EXPECT_EQ(codes, (std::vector<int>{IndicationNoRestriction, Indication55, Indication85, IndicationNoRestriction,
+                                       Indication55, Indication25, IndicationStop, Indication25,
+                                       IndicationNoRestriction, IndicationOutOfService, IndicationSwitchedOn,
+                                       IndicationNoRestriction, Indication75}));
 }
 
 TEST_F(Demo, FullServiceBrakeReleasesFiveBelowTheLimit) {
@@ -211,7 +230,7 @@ TEST_F(Demo, TwentyFiveCodeBrakesToAStandstill) {
 }
 
 TEST_F(Demo, StopSignalAlarmIsAcknowledgedAtTheStandstill) {
-    const auto beacon = demo->Find("type 6, signal 0");
+    const auto beacon = demo->Find("type " + std::to_string(SignalBeaconType) + ", signal 0");
     ASSERT_TRUE(beacon);
     const auto on = demo->Find("^stop-signal alarm lamp on", beacon->time);
     ASSERT_TRUE(on);
@@ -224,7 +243,7 @@ TEST_F(Demo, StopSignalAlarmIsAcknowledgedAtTheStandstill) {
     EXPECT_NEAR(off->time, key->time + 0.02, 1e-6);
     EXPECT_TRUE(demo->Find("^alarm reset sound \\(sound 1\\) plays once", off->time));
     // The permission test grants 25 km/h at the stop code.
-    const auto granted = demo->Find("^code 5 shown", key->time);
+    const auto granted = demo->Find(CodeShown(Indication25), key->time);
     ASSERT_TRUE(granted);
     EXPECT_NEAR(granted->time, off->time, 1e-6);
 }
@@ -268,13 +287,13 @@ TEST_F(Demo, AtcOutOfServiceSoundsThePowerBuzzerAndComesBack) {
     ASSERT_TRUE(stops);
     EXPECT_TRUE(demo->Find("^power buzzer end sound \\(sound 8\\) plays once", stops->time));
     // Back in: code 1, the alarm and an emergency brake, then the confirmation.
-    const auto in = demo->Find("^code 1 shown", stops->time);
+    const auto in = demo->Find(CodeShown(IndicationSwitchedOn), stops->time);
     ASSERT_TRUE(in);
     EXPECT_TRUE(demo->Find("^stop-signal alarm lamp on", in->time));
     const auto emergency = demo->Find("^ATC emergency brake \\(notch 9\\)", in->time);
     ASSERT_TRUE(emergency);
     EXPECT_EQ(emergency->time, in->time);
-    const auto unrestricted = demo->Find("^code 0 shown", in->time);
+    const auto unrestricted = demo->Find(CodeShown(IndicationNoRestriction), in->time);
     ASSERT_TRUE(unrestricted);
     EXPECT_TRUE(demo->Find("^ATC in service", in->time));
 }
@@ -284,9 +303,9 @@ TEST_F(Demo, AtcOutOfServiceSoundsThePowerBuzzerAndComesBack) {
 
 struct CodeCase {
     const char* name;
-    int type;
-    int signal;
-    int limit;
+    int32_t type;  // a code beacon
+    int32_t signal;
+    int limit;  // km/h
     bool emergency;
     friend void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -295,16 +314,8 @@ class CodeBrake : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeBrake, BrakesAboveTheLimitAndReleasesAtItsThreshold) {
     const CodeCase& c = GetParam();
-    const std::string scenario = R"(
-[run]
-until = 120
-[[beacon]]
-at = 0
-type = 1
-signal = 4
-[[beacon]]
-at = 1200
-type = )" + std::to_string(c.type) + "\nsignal = " + std::to_string(c.signal) + R"(
+    const std::string scenario = "[run]\nuntil = 120\n" + BeaconTable(0, CodeBeacon1, ClearAspect) +
+                                 BeaconTable(1200, c.type, c.signal) + R"(
 [[action]]
 reverser = 1
 brake = 0
@@ -348,30 +359,22 @@ power = 0
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, CodeBrake,
-                         ::testing::Values(CodeCase{"stop", 0, 0, 0, true}, CodeCase{"c25", 1, 1, 25, true},
-                                           CodeCase{"c40", 2, 0, 40, false}, CodeCase{"c55", 0, 2, 55, false},
-                                           CodeCase{"c65", 1, 2, 65, false}, CodeCase{"c75", 2, 2, 75, false},
-                                           CodeCase{"c85", 0, 3, 85, false}, CodeCase{"c95", 1, 3, 95, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(
+                             CodeCase{.name = "stop", .type = CodeBeacon0, .signal = 0, .limit = 0, .emergency = true},
+                             CodeCase{.name = "c25", .type = CodeBeacon1, .signal = 1, .limit = 25, .emergency = true},
+                             CodeCase{.name = "c40", .type = CodeBeacon2, .signal = 0, .limit = 40, .emergency = false},
+                             CodeCase{.name = "c55", .type = CodeBeacon0, .signal = 2, .limit = 55, .emergency = false},
+                             CodeCase{.name = "c65", .type = CodeBeacon1, .signal = 2, .limit = 65, .emergency = false},
+                             CodeCase{.name = "c75", .type = CodeBeacon2, .signal = 2, .limit = 75, .emergency = false},
+                             CodeCase{.name = "c85", .type = CodeBeacon0, .signal = 3, .limit = 85, .emergency = false},
+                             CodeCase{.name = "c95", .type = CodeBeacon1, .signal = 3, .limit = 95, .emergency = false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Under a 40 km/h code, a 45 km/h speed check holds the service brake past the
 // code's own release and ends it at 40 km/h, leaving the alarm sounding.
 TEST(DriveScenario, SpeedCheckReleasesAtFiveBelowItWithTheAlarmSounding) {
-    const DriveRun run = DriveText(R"(
-[run]
-until = 90
-[[beacon]]
-at = 0
-type = 1
-signal = 4
-[[beacon]]
-at = 300
-type = 2
-signal = 0
-[[beacon]]
-at = 310
-type = 5
-optional = 45
+    const DriveRun run = DriveText("[run]\nuntil = 90\n" + BeaconTable(0, CodeBeacon1, ClearAspect) +
+                                       BeaconTable(300, CodeBeacon2, StopAspect) + SpeedCheckTable(310, 45) + R"(
 [[action]]
 reverser = 1
 brake = 0
@@ -409,9 +412,9 @@ door = "close"
                               "doors", {"--step", "10"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     // Milliseconds after the event at which each lamp changes, by car.
-    const int onAt[8] = {20, 100, 300, 400, 320, 250, 100, 200};
-    const int offAt[8] = {660, 300, 450, 580, 600, 640, 500, 350};  // car 4 at 572: the frame at 580
-    for (int car = 1; car <= 8; ++car) {
+    const int onAt[CarCount] = {20, 100, 300, 400, 320, 250, 100, 200};
+    const int offAt[CarCount] = {660, 300, 450, 580, 600, 640, 500, 350};  // car 4 at 572: the frame at 580
+    for (int car = 1; car <= CarCount; ++car) {
         bool on = false;
         bool off = false;
         for (const Event& e : run.All("^car door lamps (on|off): car ")) {
@@ -438,14 +441,8 @@ door = "close"
 }
 
 TEST(DriveScenario, StartCodeOneLeavesTheAtcOutWithTheLimitOfZero) {
-    const DriveRun run = DriveText(R"(
-[run]
-start_code = 1
-until = 20
-[[beacon]]
-at = 5
-type = 0
-signal = 4
+    const DriveRun run = DriveText("[run]\nstart_code = " + std::to_string(StartEmergencyBrake) + "\nuntil = 20\n" +
+                                       BeaconTable(5, CodeBeacon0, ClearAspect) + R"(
 [[action]]
 reverser = 1
 brake = 0
@@ -453,11 +450,11 @@ power = 3
 )",
                               "startcode1");
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(run.Find("^code 12 shown"));
+    EXPECT_TRUE(run.Find(CodeShown(IndicationOutOfService)));
     EXPECT_FALSE(run.Find("^ATC in service"));
     // Any motion brings the emergency brake: the train only creeps.
     EXPECT_GE(run.All("^ATC emergency brake \\(notch 9\\) at .* limit 0 km/h").size(), 5U);
-    EXPECT_FALSE(run.Find("^code 0 shown"));
+    EXPECT_FALSE(run.Find(CodeShown(IndicationNoRestriction)));
 }
 
 // ---------------------------------------------------------------------------
@@ -489,33 +486,41 @@ TEST_P(BadScenario, IsReportedWithItsPlaceAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadScenario,
     ::testing::Values(
-        BadCase{"syntax", "[run]\nstep = 20\nuntil = = 5\n", "3:9", "syntax error"},
-        BadCase{"unknownkey", "[train]\npower_notches = 4\nbrake_notchs = 8\n", "3:1",
-                "train.brake_notchs: unknown key"},
-        BadCase{"unknowntable", "[[beacons]]\nat = 5\n", "1:3", "beacons: unknown key"},
-        BadCase{"wrongtype", "[run]\nstep = \"fast\"\n", "2:8", "run.step: expected an integer, found a string"},
-        BadCase{"outofrange", "[[action]]\ntime = 3\npower = 7\n", "3:9",
-                "action.power: 7 is out of range (0 to 5)"},
-        BadCase{"badbrake", "[train]\nbrake_notches = 4\n[[action]]\nbrake = 6\n", "4:9",
-                "action.brake: 6 is out of range (0 to 5)"},
-        BadCase{"missing", "[[beacon]]\ntype = 0\nsignal = 2\n", "1:1", "beacon.at: missing"},
-        BadCase{"nosignal", "[[beacon]]\nat = 5\ntype = 6\nsignal = \"S9\"\n", "4:10",
-                "beacon.signal: no signal is named 'S9'"},
-        BadCase{"acceleration", "[train]\npower_notches = 3\nacceleration = [1.0, 2.0]\n", "3:16",
-                "train.acceleration: needs one value per power notch (3), found 2"},
-        BadCase{"step", "[run]\nstep = 0\n", "2:8", "run.step: 0 is out of range (1 to 1000)"},
+        BadCase{.name = "syntax", .text = "[run]\nstep = 20\nuntil = = 5\n",
+                .where = "3:9", .message = "syntax error"},
+        BadCase{.name = "unknownkey", .text = "[train]\npower_notches = 4\nbrake_notchs = 8\n",
+                .where = "3:1", .message = "train.brake_notchs: unknown key"},
+        BadCase{.name = "unknowntable", .text = "[[beacons]]\nat = 5\n",
+                .where = "1:3", .message = "beacons: unknown key"},
+        BadCase{.name = "wrongtype", .text = "[run]\nstep = \"fast\"\n",
+                .where = "2:8", .message = "run.step: expected an integer, found a string"},
+        BadCase{.name = "outofrange", .text = "[[action]]\ntime = 3\npower = 7\n",
+                .where = "3:9", .message = "action.power: 7 is out of range (0 to 5)"},
+        BadCase{.name = "badbrake", .text = "[train]\nbrake_notches = 4\n[[action]]\nbrake = 6\n",
+                .where = "4:9", .message = "action.brake: 6 is out of range (0 to 5)"},
+        BadCase{.name = "missing", .text = "[[beacon]]\ntype = 0\nsignal = 2\n",
+                .where = "1:1", .message = "beacon.at: missing"},
+        BadCase{.name = "nosignal", .text = "[[beacon]]\nat = 5\ntype = 6\nsignal = \"S9\"\n",
+                .where = "4:10", .message = "beacon.signal: no signal is named 'S9'"},
+        BadCase{.name = "acceleration", .text = "[train]\npower_notches = 3\nacceleration = [1.0, 2.0]\n",
+                .where = "3:16", .message = "train.acceleration: needs one value per power notch (3), found 2"},
+        BadCase{.name = "step", .text = "[run]\nstep = 0\n",
+                .where = "2:8", .message = "run.step: 0 is out of range (1 to 1000)"},
         // Text other than ASCII only in strings and comments; columns count characters.
-        BadCase{"nonasciikey", "[run]\nuntil = 5  # 終点\nété = 1\n", "3:1",
-                "syntax error: non-ASCII character U+00E9 outside a string or comment"},
-        BadCase{"nonasciivalue", "[[station]]\nname = \"東京\"\nat = ぁ\n", "3:6",
-                "syntax error: non-ASCII character U+3041 outside a string or comment"},
-        BadCase{"nonasciiafterstring", "[[action]]\nnote = \"東京\"é\n", "2:12",
-                "syntax error: non-ASCII character U+00E9 outside a string or comment"},
-        BadCase{"nonasciiafternumber", "[[station]]\nat = 5\"é\"\n", "2:8",
-                "syntax error: non-ASCII character U+00E9 in a value that begins with a digit or sign"},
-        BadCase{"nonasciicontinued", "[[action]]\nnote = \"\"\"東京 \\\n  ぁ\"\"\"\n", "3:3",
-                "syntax error: non-ASCII character U+3041 first after a line-ending backslash"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        BadCase{.name = "nonasciikey", .text = "[run]\nuntil = 5  # 終点\nété = 1\n",
+                .where = "3:1", .message = "syntax error: non-ASCII character U+00E9 outside a string or comment"},
+        BadCase{.name = "nonasciivalue", .text = "[[station]]\nname = \"東京\"\nat = ぁ\n",
+                .where = "3:6", .message = "syntax error: non-ASCII character U+3041 outside a string or comment"},
+        BadCase{.name = "nonasciiafterstring", .text = "[[action]]\nnote = \"東京\"é\n",
+                .where = "2:12",
+                .message = "syntax error: non-ASCII character U+00E9 outside a string or comment"},
+        BadCase{.name = "nonasciiafternumber", .text = "[[station]]\nat = 5\"é\"\n",
+                .where = "2:8",
+                .message = "syntax error: non-ASCII character U+00E9 in a value that begins with a digit or sign"},
+        BadCase{.name = "nonasciicontinued", .text = "[[action]]\nnote = \"\"\"東京 \\\n  ぁ\"\"\"\n",
+                .where = "3:3",
+                .message = "syntax error: non-ASCII character U+3041 first after a line-ending backslash"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Station names, notes and comments in Japanese or with accents, in every kind
 // of string: the example with its names changed.

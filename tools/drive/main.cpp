@@ -15,16 +15,18 @@
 
 #include "chart.h"
 #include "drive.h"
+#include "event_observer.h"
 #include "plugin_api.h"
 #include "scenario.h"
+#include "test_host.h"
 
 namespace fs = std::filesystem;
 using namespace cabatc;
+using host::ExitBadInput;
+using host::ExitFault;
+using host::ExitOk;
 
 namespace {
-
-constexpr int ExitFailure = 1;
-constexpr int ExitBadInput = 2;
 
 // The native library of the build tree: next to the program or a few levels
 // up from it (build/native/tools/drive/ -> build/native/), else where this
@@ -94,7 +96,7 @@ int Drive(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : ExitBadInput;
+        return app.exit(e) == 0 ? ExitOk : ExitBadInput;
     }
 
     drive::Scenario scenario;
@@ -121,7 +123,7 @@ int Drive(int argc, char** argv) {
             std::cerr << "cabatc-drive: cannot load " << library << ": " << (why != nullptr ? why : "unknown error")
                       << '\n';
         }
-        return ExitFailure;
+        return ExitFault;
     }
 
     const auto started = std::chrono::steady_clock::now();
@@ -133,7 +135,7 @@ int Drive(int argc, char** argv) {
     fs::create_directories(outDir, error);
     if (error) {
         std::cerr << "cabatc-drive: cannot create " << outDir << ": " << error.message() << '\n';
-        return ExitFailure;
+        return ExitFault;
     }
     const fs::path dir(outDir);
     auto output = [&dir](const char* name) {
@@ -141,7 +143,7 @@ int Drive(int argc, char** argv) {
     };
     std::vector<Output> outputs{output("trace.csv"), output("events.txt")};
     bool ok = WriteFile(outputs[0].partial, result.trace) &&
-              WriteFile(outputs[1].partial, drive::FormatEvents(scenario, options, result.events));
+              WriteFile(outputs[1].partial, drive::FormatEvents(scenario, options.stepMs, result.events));
     if (ok && !noChart) {
         outputs.push_back(output("chart.png"));
         outputs.push_back(output("chart.svg"));
@@ -150,20 +152,20 @@ int Drive(int argc, char** argv) {
                                 outputs[3].partial.string(), why)) {
             std::cerr << "cabatc-drive: cannot write the chart: " << why << '\n';
             RemovePartials(outputs);
-            return ExitFailure;
+            return ExitFault;
         }
     }
     if (!ok) {
         std::cerr << "cabatc-drive: cannot write to " << outDir << '\n';
         RemovePartials(outputs);
-        return ExitFailure;
+        return ExitFault;
     }
     for (const Output& o : outputs) {
         fs::rename(o.partial, o.final, error);
         if (error) {
             std::cerr << "cabatc-drive: cannot write " << o.final.string() << ": " << error.message() << '\n';
             RemovePartials(outputs);
-            return ExitFailure;
+            return ExitFault;
         }
     }
 
@@ -171,7 +173,7 @@ int Drive(int argc, char** argv) {
     std::printf("cabatc-drive: %zu frames of %d ms (%.1f s, %.1f m) driven in %.3f s; outputs in %s\n",
                 result.frames.size(), options.stepMs, last.time / 1000.0,
                 last.position - scenario.run.startPosition, driveSeconds, outDir.c_str());
-    return 0;
+    return ExitOk;
 }
 
 }  // namespace
@@ -181,6 +183,6 @@ int main(int argc, char** argv) {
         return Drive(argc, argv);
     } catch (const std::exception& e) {
         std::cerr << "cabatc-drive: " << e.what() << '\n';
-        return ExitFailure;
+        return ExitFault;
     }
 }

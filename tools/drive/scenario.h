@@ -17,25 +17,26 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The defaults of every key stand with its reading, in scenario.cpp.
 struct RunSettings {
-    int32_t startCode = 0;  // passed to Initialize
-    int32_t stepMs = 20;
-    double until = 600.0;  // s
-    double startPosition = 0.0;  // m
+    int32_t startCode{};  // passed to Initialize
+    int32_t stepMs{};
+    double until{};  // s
+    double startPosition{};  // m
 };
 
 struct TrainSpec {
-    int32_t powerNotches = 5;
-    int32_t brakeNotches = 8;  // service notches; the emergency notch is one more
-    std::vector<double> acceleration{1.0, 1.6, 2.2, 2.8, 3.2};  // km/h/s per power notch
-    double constantPowerAbove = 40.0;  // km/h; above it traction falls as 1/speed
-    double serviceDeceleration = 3.6;  // km/h/s at the full service notch
-    double emergencyDeceleration = 4.5;  // km/h/s
-    double brakeResponse = 0.5;  // s, time constant of the brake cylinder
-    double fullServicePressure = 400000.0;  // Pa in the brake cylinder at full service
-    double resistanceA = 0.05;  // km/h/s
-    double resistanceB = 0.0;  // km/h/s per km/h
-    double resistanceC = 0.00002;  // km/h/s per (km/h)^2
+    int32_t powerNotches{};
+    int32_t brakeNotches{};  // service notches; the emergency notch is one more
+    std::vector<double> acceleration;  // km/h/s per power notch
+    double constantPowerAbove{};  // km/h; above it traction falls as 1/speed
+    double serviceDeceleration{};  // km/h/s at the full service notch
+    double emergencyDeceleration{};  // km/h/s
+    double brakeResponse{};  // s, time constant of the brake cylinder
+    double fullServicePressure{};  // Pa in the brake cylinder at full service
+    double resistanceA{};  // km/h/s
+    double resistanceB{};  // km/h/s per km/h
+    double resistanceC{};  // km/h/s per (km/h)^2
 };
 
 struct SignalChange {
@@ -109,8 +110,7 @@ Scenario LoadScenario(const std::string& path);
 // The same from text already in memory; `path` names it in messages.
 Scenario ParseScenario(const std::string& text, const std::string& path);
 
-// Names of the plug-in keys that a scenario may use, and of the horns.
-const char* KeyName(int32_t key);
+// The horn's name in scenarios: "primary", "secondary" or "music".
 const char* HornName(int32_t horn);
 
 }  // namespace cabatc::drive

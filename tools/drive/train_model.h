@@ -3,7 +3,7 @@
 // running resistance slows the train when it coasts.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_records.h"
 #include "scenario.h"
 
 namespace cabatc::drive {

@@ -1,0 +1,230 @@
+#include "event_observer.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace cabatc::drive {
+
+namespace {
+
+std::string CodeMeaning(int32_t code) {
+    const IndicationCode* row = FindIndicationCode(code);
+    return row != nullptr ? row->meaning : "not a known code";
+}
+
+std::string SoundLabel(int output) {
+    return std::string(SoundMap[output].label) + " (sound " + std::to_string(SoundMap[output].index) + ")";
+}
+
+// The speed exactly as the plug-in saw it: the shortest text that reads back as the same float.
+std::string Exact(float speed) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, speed).ptr);
+}
+
+std::string BrakeKind(AtcBrake brake, int32_t notch) {
+    const std::string kind = brake == AtcBrake::Emergency ? "emergency brake" : "full service brake";
+    return kind + (notch >= 0 ? " (notch " + std::to_string(notch) + ")" : "");
+}
+
+}  // namespace
+
+void EventObserver::Note(std::string text) {
+    events_.push_back({clock_, lastPosition_, lastSpeed_, std::move(text)});
+}
+
+void EventObserver::SpeedCheckBeacon(int32_t optional) {
+    if (shown_[PanelAtcInService] == 1) {
+        speedCheck_ = optional > 0 ? optional : 0;
+    }
+}
+
+void EventObserver::Observe(const HostFrame& frame) {
+    clock_ = frame.vehicle.Time;
+    const bool wasMoving = lastSpeed_ != 0.0F;
+    lastSpeed_ = frame.vehicle.Speed;
+    lastPosition_ = frame.position;
+
+    CodeAndLimit(frame);
+    if (PanelChanged(frame, PanelAtcInService)) {
+        Note(Panel(frame, PanelAtcInService) != 0 ? PanelMap[PanelAtcInService].label : "ATC out of service");
+    }
+    for (const PanelOutput lamp : {PanelSignalAlarmLamp, PanelDoorClosedLamp, PanelBrakeLamp, PanelBcPressureLamp}) {
+        Lamp(frame, lamp);
+    }
+    DoorLamps(frame);
+    Sounds(frame);
+    BrakeIntervention(frame);
+    for (int output = 0; output < PanelOutputCount; ++output) {
+        shown_[output] = Panel(frame, output);
+    }
+
+    if (wasMoving && frame.vehicle.Speed == 0.0F) {
+        Note("train stands");
+    }
+    RecordSample(frame);
+    frameEventsEnd_ = events_.size();
+}
+
+void EventObserver::CodeAndLimit(const HostFrame& frame) {
+    const int32_t code = Panel(frame, PanelAtcCode);
+    if (codeExpected_) {
+        // A code that keeps the limit (switched on, out of service) sets none.
+        const int32_t limit = LimitOfCode(code);
+        if (limit != LimitUnchanged && limit != limit_ && code == shown_[PanelAtcCode]) {
+            Note("limit " + std::to_string(limit) + " km/h (code " + std::to_string(code) + ")");
+        }
+        if (limit != LimitUnchanged) {
+            limit_ = limit;
+        }
+        codeExpected_ = false;
+    }
+    if (code != shown_[PanelAtcCode]) {
+        std::string text = "code " + std::to_string(code) + " shown: " + CodeMeaning(code);
+        if (LimitOfCode(code) != limit_) {
+            text += "; limit in force " + std::to_string(limit_) + " km/h";
+        }
+        Note(text);
+    }
+}
+
+void EventObserver::Lamp(const HostFrame& frame, PanelOutput lamp) {
+    if (PanelChanged(frame, lamp)) {
+        Note(std::string(PanelMap[lamp].label) + (Panel(frame, lamp) != 0 ? " on" : " off"));
+    }
+}
+
+int EventObserver::DoorLampsLit(const HostFrame& frame) {
+    int lit = 0;
+    for (int car = 0; car < CarCount; ++car) {
+        lit += Panel(frame, PanelCarDoor1 + car) != 0 ? 1 : 0;
+    }
+    return lit;
+}
+
+void EventObserver::DoorLamps(const HostFrame& frame) {
+    std::string on;
+    std::string off;
+    for (int car = 0; car < CarCount; ++car) {
+        if (PanelChanged(frame, PanelCarDoor1 + car)) {
+            std::string& list = Panel(frame, PanelCarDoor1 + car) != 0 ? on : off;
+            list += (list.empty() ? "" : ", ") + std::to_string(car + 1);
+        }
+    }
+    if (on.empty() && off.empty()) {
+        return;
+    }
+    const std::string count =
+        " (" + std::to_string(DoorLampsLit(frame)) + " of " + std::to_string(CarCount) + " lit)";
+    if (!on.empty()) {
+        Note("car door lamps on: car " + on + count);
+    }
+    if (!off.empty()) {
+        Note("car door lamps off: car " + off + count);
+    }
+}
+
+void EventObserver::Sounds(const HostFrame& frame) {
+    std::string unchanged;
+    for (int output = 0; output < SoundOutputCount; ++output) {
+        const int32_t command = Sound(frame, output);
+        if (command != lastSound_[output]) {
+            SoundCommand(output, command);
+        } else if (command != SoundContinue) {
+            unchanged += " " + std::to_string(SoundMap[output].index) + "=" + std::to_string(command);
+        }
+        lastSound_[output] = command;
+    }
+    if (!unchanged.empty() && frames_.empty()) {
+        // The first frame's load values of 0 (play looping) meet an array of zeros.
+        Note("sound commands equal to what the array held, so nothing plays:" + unchanged);
+    }
+}
+
+// Plays a sound value that differs from the one the array held, as a
+// simulator's sound player does.
+void EventObserver::SoundCommand(int output, int32_t command) {
+    if (command == SoundLoop) {
+        Note(SoundLabel(output) + (looping_[output] ? ": loop command, already looping" : " starts looping"));
+        looping_[output] = true;
+    } else if (command == SoundStop && looping_[output]) {
+        looping_[output] = false;
+        Note(SoundLabel(output) + " stops");
+    } else if (command == SoundPlayOnce) {
+        looping_[output] = false;
+        Note(SoundLabel(output) + " plays once");
+    }
+}
+
+// The ATC brakes where the returned notch differs from the driver's handle.
+void EventObserver::BrakeIntervention(const HostFrame& frame) {
+    const int32_t returned = frame.returned.Brake;
+    AtcBrake brake = AtcBrake::None;
+    if (returned != frame.driver.brake) {
+        brake = returned == emergencyNotch_ ? AtcBrake::Emergency : AtcBrake::Service;
+    }
+    const std::string limits = LimitText();
+    if (brake != AtcBrake::None && brake != atcBrake_) {
+        const char* verb = atcBrake_ == AtcBrake::None ? "" : "turns to ";
+        Note(std::string("ATC ") + verb + BrakeKind(brake, returned) + " at " + Exact(frame.vehicle.Speed) +
+             " km/h, " + limits);
+    } else if (brake == AtcBrake::None && atcBrake_ != AtcBrake::None) {
+        // Decided in the last frame that still carried the brake.
+        const FrameSample& last = frames_.back();
+        Event event{last.time, last.position, last.speed,
+                    "ATC " + BrakeKind(atcBrake_, -1) + " released at " + Exact(last.speed) + " km/h, " + limits};
+        events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(frameEventsEnd_), std::move(event));
+    }
+    atcBrake_ = brake;
+}
+
+std::string EventObserver::LimitText() const {
+    std::string text = "limit " + std::to_string(limit_) + " km/h";
+    if (speedCheck_ > 0) {
+        text += ", speed check " + std::to_string(speedCheck_) + " km/h";
+    }
+    return text;
+}
+
+void EventObserver::RecordSample(const HostFrame& frame) {
+    FrameSample sample{};
+    sample.time = frame.vehicle.Time;
+    sample.position = frame.position;
+    sample.speed = frame.vehicle.Speed;
+    sample.code = Panel(frame, PanelAtcCode);
+    sample.limit = limit_;
+    sample.speedCheck = speedCheck_;
+    sample.atcBrake = atcBrake_;
+    sample.atcPowered = Panel(frame, PanelAtcInService) != 0;
+    sample.signalAlarm = Panel(frame, PanelSignalAlarmLamp) != 0;
+    sample.brakeAlarm = looping_[AtcBrakeAlarmSound];
+    sample.buzzer = looping_[PowerBuzzerSound];
+    sample.doorClosedLamp = Panel(frame, PanelDoorClosedLamp) != 0;
+    sample.brakeLamp = Panel(frame, PanelBrakeLamp) != 0;
+    sample.doorLampsLit = static_cast<uint8_t>(DoorLampsLit(frame));
+    sample.wiper = static_cast<int16_t>(Panel(frame, PanelWiper));
+    for (int k = 0; k < AnnouncementCount; ++k) {
+        sample.announcement |= Sound(frame, AnnouncementSound + k) == SoundPlayOnce;
+    }
+    sample.doorChime = Sound(frame, DoorClosedChimeSound) == SoundPlayOnce;
+    sample.indicationChime = Sound(frame, IndicationChimeSound) == SoundPlayOnce;
+    frames_.push_back(sample);
+}
+
+std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events) {
+    std::string out = "# cabatc-drive " + scenario.path + ": " + std::to_string(stepMs) +
+                      " ms frames, start code " + std::to_string(scenario.run.startCode) + "\n";
+    out += "# Events between frames carry the time, position and speed of the frame before them.\n";
+    out += "#    time s   position m   speed km/h  event\n";
+    char line[96];
+    for (const Event& event : events) {
+        std::snprintf(line, sizeof line, "%10.3f %12.1f %12.2f  ", event.time / 1000.0, event.position,
+                      event.speed);
+        out += line;
+        out += event.text;
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace cabatc::drive

@@ -1,0 +1,80 @@
+// Reads the plug-in's frames as a driver reads the cab: the code shown and the
+// limit it sets, the lamps, the sounds as a simulator's player plays them, and
+// the ATC's brake where the returned notch differs from the driver's. Turns
+// each frame into the events of the log and one sample for the chart.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frames.h"
+#include "plugin_contract.h"
+#include "scenario.h"
+
+namespace cabatc::drive {
+
+class EventObserver {
+public:
+    explicit EventObserver(int32_t brakeNotches) : emergencyNotch_(brakeNotches + 1) {
+        shown_[PanelAtcCode] = -1;  // so that the first frame reports its code
+    }
+
+    // An event at the last frame's time, position and speed; before the first
+    // frame at time 0, speed 0 and the position last placed.
+    void Note(std::string text);
+    void Place(double position) { lastPosition_ = position; }
+    // A code beacon was passed or the confirmation key pressed: the code of
+    // the next frame may set a new limit.
+    void ExpectCode() { codeExpected_ = true; }
+    // A speed-check beacon's Optional; it counts only while the ATC is in service.
+    void SpeedCheckBeacon(int32_t optional);
+
+    void Reserve(size_t frames) { frames_.reserve(frames); }
+    void Observe(const HostFrame& frame);
+
+    double Position() const { return lastPosition_; }  // m, at the last frame
+    std::vector<FrameSample> TakeFrames() { return std::move(frames_); }
+    std::vector<Event> TakeEvents() { return std::move(events_); }
+
+private:
+    static int32_t Panel(const HostFrame& frame, int output) { return frame.panel[PanelMap[output].index]; }
+    static int32_t Sound(const HostFrame& frame, int output) { return frame.sound[SoundMap[output].index]; }
+    bool PanelChanged(const HostFrame& frame, int output) const { return Panel(frame, output) != shown_[output]; }
+
+    void CodeAndLimit(const HostFrame& frame);
+    void Lamp(const HostFrame& frame, PanelOutput lamp);
+    static int DoorLampsLit(const HostFrame& frame);
+    void DoorLamps(const HostFrame& frame);
+    void Sounds(const HostFrame& frame);
+    void SoundCommand(int output, int32_t command);
+    void BrakeIntervention(const HostFrame& frame);
+    std::string LimitText() const;
+    void RecordSample(const HostFrame& frame);
+
+    const int32_t emergencyNotch_;
+    std::vector<FrameSample> frames_;
+    std::vector<Event> events_;
+    size_t frameEventsEnd_ = 0;  // where the events between the last frame and the next begin
+
+    int32_t clock_ = 0;  // the last frame's time, position and speed
+    double lastPosition_ = 0.0;
+    float lastSpeed_ = 0.0F;
+
+    // The last frame's panel, by output; the host's arrays start out as zeros.
+    std::array<int32_t, PanelOutputCount> shown_{};
+    std::array<int32_t, SoundOutputCount> lastSound_{};  // the sound array as the last frame left it
+    std::array<bool, SoundOutputCount> looping_{};
+
+    int32_t limit_ = 0;  // 0 from loading until a code sets one
+    bool codeExpected_ = false;
+    int32_t speedCheck_ = 0;
+    AtcBrake atcBrake_ = AtcBrake::None;
+};
+
+// events.txt: a heading, then one line per event.
+std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events);
+
+}  // namespace cabatc::drive

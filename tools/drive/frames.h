@@ -1,0 +1,62 @@
+// What the drive records: one sample per frame for the chart, and the events
+// of the log. Also the view of one frame that the observer and the trace
+// writer read: what went to Elapse, what came back and the arrays it filled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host_records.h"
+
+namespace cabatc::drive {
+
+enum class AtcBrake : uint8_t { None, Service, Emergency };
+
+// What one frame showed, as the chart needs it.
+struct FrameSample {
+    int32_t time;  // ms
+    double position;  // m
+    float speed;  // km/h
+    int32_t code;  // indication code on the panel
+    int32_t limit;  // km/h in force, as the codes shown tell it
+    int32_t speedCheck;  // km/h, 0 when no speed check is in force
+    AtcBrake atcBrake;  // the plug-in's brake overrides the driver's handle
+    bool atcPowered;
+    bool signalAlarm;  // stop-signal alarm lamp
+    bool brakeAlarm;  // ATC brake alarm sound looping
+    bool buzzer;  // power buzzer sound looping
+    bool doorClosedLamp;
+    bool brakeLamp;
+    uint8_t doorLampsLit;  // 0 to CarCount
+    int16_t wiper;  // wiper arm position
+    bool announcement;  // an announcement started in this frame
+    bool doorChime;  // the door-closed chime started in this frame
+    bool indicationChime;
+};
+
+struct Event {
+    int32_t time;  // ms on the plug-in's clock
+    double position;
+    double speed;
+    std::string text;
+};
+
+// The driver's handles as the plug-in last heard them.
+struct DriverHandles {
+    int32_t power;
+    int32_t brake;
+    int32_t reverser;
+};
+
+// One Elapse: what the host passed, what the plug-in returned, and the
+// host's arrays as it left them.
+struct HostFrame {
+    const VehicleState& vehicle;
+    double position;  // m
+    DriverHandles driver;
+    const HandleCommand& returned;
+    const int32_t* panel;
+    const int32_t* sound;
+};
+
+}  // namespace cabatc::drive

@@ -1,0 +1,383 @@
+#include "toml_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace cabatc::drive {
+
+namespace {
+
+std::string TypeName(const toml::node& node) {
+    switch (node.type()) {
+        case toml::node_type::string: return "a string";
+        case toml::node_type::integer: return "an integer";
+        case toml::node_type::floating_point: return "a number with a fraction";
+        case toml::node_type::boolean: return "true or false";
+        case toml::node_type::table: return "a table";
+        case toml::node_type::array: return "an array";
+        case toml::node_type::date: return "a date";
+        case toml::node_type::time: return "a time";
+        case toml::node_type::date_time: return "a date-time";
+        default: return "nothing";
+    }
+}
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// "U+00E9" for the UTF-8 sequence at `at`, or "byte 0xE9" when it is not one.
+std::string CharacterName(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xF0U ? 4 : lead >= 0xE0U ? 3 : lead >= 0xC2U ? 2 : 0;
+    unsigned code = lead & (0x7FU >> length);
+    bool whole = length > 0;
+    for (size_t i = 1; i < length; ++i) {
+        whole = whole && (byte(at + i) & 0xC0U) == 0x80U;
+        code = (code << 6U) | (byte(at + i) & 0x3FU);
+    }
+    std::array<char, 16> name{};
+    if (whole && code >= 0x80U) {
+        std::snprintf(name.data(), name.size(), "U+%04X", code);
+    } else {
+        std::snprintf(name.data(), name.size(), "byte 0x%02X", lead);
+    }
+    return name.data();
+}
+
+// toml++ 3.3.0 has undefined behaviour (it reaches __builtin_unreachable) when
+// it asks whether certain non-ASCII characters, é or ぁ among them, are
+// whitespace. It asks that of every character outside strings and comments;
+// of every character of a value that begins with a digit or sign, up to the
+// next blank, comma, closing bracket or #, quotes included (it reads ahead to
+// tell numbers from dates); of the one after a backslash in a """ string; and
+// of the first one after a line-ending backslash. Only the last is valid TOML, and rare, so
+// such text is refused before the library sees it. This follows quotes,
+// escapes and comments, nothing more: the rest is left to toml++, which stops
+// at its first error.
+class LibraryFaultGuard {
+public:
+    LibraryFaultGuard(std::string_view text, const std::string& path)
+        : text_(text), path_(path), start_(text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0) {}
+
+    void Check() {
+        for (i_ = start_; i_ < text_.size();) {
+            if (readAhead_) {
+                if (in_ != In::Code && !IsAscii(text_[i_])) {
+                    Refuse(i_, "in a value that begins with a digit or sign");
+                }
+                ReadAhead();
+            }
+            switch (in_) {
+                case In::Code: StepCode(); break;
+                case In::Comment: StepComment(); break;
+                case In::String:
+                case In::MultiLineString: StepString(); break;
+            }
+        }
+    }
+
+private:
+    enum class In { Code, Comment, String, MultiLineString };
+
+    static bool IsAscii(char c) { return (static_cast<unsigned char>(c) & 0x80U) == 0; }
+    static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool EndsValue(char c) { return IsBlank(c) || c == ',' || c == ']' || c == '}' || c == '#'; }
+
+    char At(size_t i) const { return i < text_.size() ? text_[i] : '\0'; }
+
+    // The library reads such a value on to the next blank, comma, closing
+    // bracket or #. Past a space followed by a digit, as in a date and time,
+    // it takes the digit and the character after it, whatever that is, and
+    // reads on.
+    void ReadAhead() {
+        const char c = text_[i_];
+        if (heldOpen_ > 0) {
+            --heldOpen_;
+        } else if (c == ' ' && IsDigit(At(i_ + 1))) {
+            heldOpen_ = 2;
+        } else if (EndsValue(c)) {
+            readAhead_ = false;
+        }
+    }
+
+    size_t QuotesAt(size_t i) const {
+        size_t n = 0;
+        while (At(i + n) == quote_) {
+            ++n;
+        }
+        return n;
+    }
+
+    void StepCode() {
+        const char c = text_[i_];
+        if (!IsAscii(c)) {
+            Refuse(i_, "outside a string or comment");
+        }
+        const char before = i_ > start_ ? text_[i_ - 1] : ' ';
+        if ((IsDigit(c) || c == '+' || c == '-') && (EndsValue(before) || before == '=' || before == '[')) {
+            readAhead_ = true;
+        }
+        if (c == '#') {
+            in_ = In::Comment;
+        } else if (c == '"' || c == '\'') {
+            quote_ = c;
+            const bool multiLine = QuotesAt(i_) >= 3;
+            in_ = multiLine ? In::MultiLineString : In::String;
+            i_ += multiLine ? 3 : 1;
+            return;
+        }
+        ++i_;
+    }
+
+    void StepComment() {
+        if (text_[i_] == '\n') {
+            in_ = In::Code;
+        }
+        ++i_;
+    }
+
+    void StepString() {
+        const char c = text_[i_];
+        if (trimming_) {
+            if (IsBlank(c)) {
+                ++i_;
+                return;
+            }
+            trimming_ = false;
+            if (!IsAscii(c)) {
+                Refuse(i_, "first after a line-ending backslash (write it as a \\u escape)");
+            }
+        }
+        if (c == '\\' && quote_ == '"') {
+            if (!IsAscii(At(i_ + 1))) {
+                Refuse(i_ + 1, "after a backslash");
+            }
+            trimming_ = in_ == In::MultiLineString && IsBlank(At(i_ + 1));
+            i_ += 2;
+            return;
+        }
+        if (in_ == In::String && (c == quote_ || c == '\n')) {
+            in_ = In::Code;
+        } else if (in_ == In::MultiLineString && c == quote_) {
+            // Three to five quotes end the string, the extra ones in it.
+            const size_t quotes = QuotesAt(i_);
+            in_ = quotes >= 3 ? In::Code : in_;
+            i_ += std::min<size_t>(quotes, 5);
+            return;
+        }
+        ++i_;
+    }
+
+    // Columns count characters, as toml++ counts them.
+    [[noreturn]] void Refuse(size_t at, const char* where) const {
+        size_t line = 1;
+        size_t column = 1;
+        for (size_t i = start_; i < at; ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(text_[i]) & 0xC0U) != 0x80U) {
+                ++column;
+            }
+        }
+        throw ReadError(path_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                            ": syntax error: non-ASCII character " + CharacterName(text_, at) + " " + where);
+    }
+
+    std::string_view text_;
+    const std::string& path_;
+    size_t start_;  // past a byte order mark, which toml++ skips
+    size_t i_ = 0;
+    In in_ = In::Code;
+    char quote_ = 0;  // '"' (with escapes) or '\''
+    bool trimming_ = false;  // after a line-ending backslash, up to the next non-blank
+    bool readAhead_ = false;  // in what the library reads ahead of a number or date
+    int heldOpen_ = 0;  // characters for which that cannot end
+};
+
+}  // namespace
+
+toml::table ParseToml(std::string_view text, const std::string& path) {
+    LibraryFaultGuard(text, path).Check();
+    try {
+        return toml::parse(text, path);
+    } catch (const toml::parse_error& error) {
+        throw ReadError(path + ":" + std::to_string(error.source().begin.line) + ":" +
+                        std::to_string(error.source().begin.column) + ": syntax error: " +
+                        std::string(error.description()));
+    }
+}
+
+namespace {
+
+bool Before(const toml::source_position& a, const toml::source_position& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+}  // namespace
+
+void TableReader::AllowOnly(std::span<const std::string_view> allowed) const {
+    const toml::key* unknown = nullptr;
+    for (const auto& [key, value] : table_) {
+        if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end()) {
+            continue;
+        }
+        if (unknown == nullptr || Before(key.source().begin, unknown->source().begin)) {
+            unknown = &key;
+        }
+    }
+    if (unknown != nullptr) {
+        std::string list;
+        for (std::string_view name : allowed) {
+            list += list.empty() ? "" : ", ";
+            list += name;
+        }
+        Fail(unknown->source(), Dotted(unknown->str()) + ": unknown key (allowed here: " + list + ")");
+    }
+}
+
+double TableReader::Real(std::string_view key, double fallback, double min, double max) const {
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return fallback;
+    }
+    return RealOf(*node, Dotted(key), min, max);
+}
+
+double TableReader::RequiredReal(std::string_view key, double min, double max, const char* meaning) const {
+    Require(key, meaning);
+    return Real(key, 0.0, min, max);
+}
+
+std::optional<double> TableReader::OptionalReal(std::string_view key, double min, double max) const {
+    if (!Has(key)) {
+        return std::nullopt;
+    }
+    return Real(key, 0.0, min, max);
+}
+
+int32_t TableReader::Int(std::string_view key, int32_t fallback, int32_t min, int32_t max) const {
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return fallback;
+    }
+    return IntOf(*node, Dotted(key), min, max);
+}
+
+int32_t TableReader::RequiredInt(std::string_view key, int32_t min, int32_t max, const char* meaning) const {
+    Require(key, meaning);
+    return Int(key, 0, min, max);
+}
+
+std::optional<int32_t> TableReader::OptionalInt(std::string_view key, int32_t min, int32_t max) const {
+    if (!Has(key)) {
+        return std::nullopt;
+    }
+    return Int(key, 0, min, max);
+}
+
+bool TableReader::Bool(std::string_view key, bool fallback) const {
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return fallback;
+    }
+    if (!node->is_boolean()) {
+        WrongType(*node, Dotted(key), "true or false");
+    }
+    return node->as_boolean()->get();
+}
+
+std::string TableReader::String(std::string_view key, const std::string& fallback) const {
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return fallback;
+    }
+    if (!node->is_string()) {
+        WrongType(*node, Dotted(key), "a string");
+    }
+    return node->as_string()->get();
+}
+
+const toml::table* TableReader::Table(std::string_view key) const {
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (!node->is_table()) {
+        WrongType(*node, Dotted(key), "a table");
+    }
+    return node->as_table();
+}
+
+std::vector<const toml::table*> TableReader::Tables(std::string_view key) const {
+    std::vector<const toml::table*> tables;
+    const toml::node* node = table_.get(key);
+    if (node == nullptr) {
+        return tables;
+    }
+    const toml::array* array = node->as_array();
+    if (array == nullptr) {
+        WrongType(*node, Dotted(key), "an array of tables");
+    }
+    for (const toml::node& element : *array) {
+        if (!element.is_table()) {
+            WrongType(element, Dotted(key), "a table");
+        }
+        tables.push_back(element.as_table());
+    }
+    return tables;
+}
+
+double TableReader::RealOf(const toml::node& node, const std::string& name, double min, double max) const {
+    double value = 0.0;
+    if (const auto* integer = node.as_integer()) {
+        value = static_cast<double>(integer->get());
+    } else if (const auto* real = node.as_floating_point()) {
+        value = real->get();
+    } else {
+        WrongType(node, name, "a number");
+    }
+    if (!std::isfinite(value) || value < min || value > max) {
+        Fail(node.source(), name + ": " + Number(value) + " is out of range (" + Number(min) + " to " +
+                                Number(max) + ")");
+    }
+    return value;
+}
+
+int32_t TableReader::IntOf(const toml::node& node, const std::string& name, int32_t min, int32_t max) const {
+    const auto* integer = node.as_integer();
+    if (integer == nullptr) {
+        WrongType(node, name, "an integer");
+    }
+    const int64_t value = integer->get();
+    if (value < min || value > max) {
+        Fail(node.source(), name + ": " + std::to_string(value) + " is out of range (" + std::to_string(min) +
+                                " to " + std::to_string(max) + ")");
+    }
+    return static_cast<int32_t>(value);
+}
+
+void TableReader::WrongType(const toml::node& node, const std::string& name, const char* expected) const {
+    Fail(node.source(), name + ": expected " + expected + ", found " + TypeName(node));
+}
+
+void TableReader::Fail(const toml::source_region& where, const std::string& what) const {
+    throw ReadError(file_ + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) +
+                    ": " + what);
+}
+
+void TableReader::Require(std::string_view key, const char* meaning) const {
+    if (!Has(key)) {
+        FailHere(Dotted(key) + ": missing (" + meaning + ")");
+    }
+}
+
+}  // namespace cabatc::drive
