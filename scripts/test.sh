@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native unit tests, the same under
-# ASan and UBSan, and the checks of both Windows DLLs; then the static analysis
-# and a minute of fuzzing. Exits non-zero on any failure.
+# ASan and UBSan, and the checks of both Windows DLLs; then the frame's cost
+# against its budgets, the static analysis and a minute of fuzzing. Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +26,9 @@ for preset in native sanitize win32 win64; do
     echo "== test: $preset"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== frame cost: instructions per Elapse over a long drive (callgrind)"
+bash scripts/frame_cost.sh build/native
 
 echo "== lint: clang-tidy and cppcheck over src/ and tools/"
 bash scripts/lint.sh build/native

@@ -26,9 +26,13 @@ struct FrameMix {
     int64_t doorsSequence = 0;  // the car door lamps neither all on nor all off
 };
 
+// The day's weather: a shower now and then, or rain all day, when the wiper
+// runs in every frame, intermittent, low and high a section each in turn.
+enum class Weather { Showers, Rain };
+
 class DemoDrive {
 public:
-    explicit DemoDrive(const host::PluginApi& api) : api_(api) {}
+    DemoDrive(const host::PluginApi& api, Weather weather) : api_(api), weather_(weather) {}
 
     // The host's start: Load, SetVehicleSpec, Initialize with the service-brake start.
     void Start() {
@@ -115,6 +119,16 @@ private:
         speedCheck_ = section_ % 5 == 1;
         overspeed_ = section_ % 4 == 2;
         limit_ = 95;
+        if (weather_ == Weather::Rain) {
+            // Intermittent, low, high, and back to intermittent.
+            if (section_ == 1 || section_ % 3 != 1) {
+                Key(WiperUpKey);
+            } else {
+                Key(WiperDownKey);
+                Key(WiperDownKey);
+            }
+            return;
+        }
         // A shower every twelve sections: the wiper intermittent, then low,
         // every other shower high for a section, then off again.
         const int shower = section_ % 12;
@@ -276,6 +290,7 @@ private:
     }
 
     host::PluginApi api_;
+    Weather weather_;
     FrameMix mix_;
     int32_t lastWiper_ = 0;
     std::array<int32_t, HostArraySize> panel_{};

@@ -3,7 +3,9 @@
 // there was any. Also the workload for the instruction count per Elapse
 // (scripts/bench.sh runs it under callgrind).
 //
-//   cabatc_long_drive LIBRARY [FRAMES]      FRAMES defaults to 1000000
+//   cabatc_long_drive LIBRARY [FRAMES [WEATHER]]
+//   FRAMES defaults to 1000000; WEATHER is showers (the default) or rain, the
+//   wiper-heavy mix.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -140,11 +142,13 @@ bool HookCounts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: cabatc_long_drive LIBRARY [FRAMES]\n");
+    const std::string weatherName = argc >= 4 ? argv[3] : "showers";
+    if (argc < 2 || argc > 4 || (weatherName != "showers" && weatherName != "rain")) {
+        std::fprintf(stderr, "usage: cabatc_long_drive LIBRARY [FRAMES [showers|rain]]\n");
         return cabatc::host::ExitBadInput;
     }
-    const long long frames = argc == 3 ? std::stoll(argv[2]) : 1000000LL;
+    const long long frames = argc >= 3 ? std::stoll(argv[2]) : 1000000LL;
+    const auto weather = weatherName == "rain" ? cabatc::bench::Weather::Rain : cabatc::bench::Weather::Showers;
     if (!HookCounts()) {
         std::fprintf(stderr, "cabatc_long_drive: the allocation hook is not in place\n");
         return cabatc::host::ExitBadInput;  // as for a library that cannot be loaded: nothing was measured
@@ -157,7 +161,7 @@ int main(int argc, char** argv) {
         return cabatc::host::ExitBadInput;
     }
     Plugin = library.Api();
-    cabatc::bench::DemoDrive drive(CountedApi());
+    cabatc::bench::DemoDrive drive(CountedApi(), weather);
     drive.Start();
     const long long events = drive.Run(frames);
     drive.Finish();
