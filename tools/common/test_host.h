@@ -21,7 +21,7 @@ inline int32_t BitsOfFloat(float value) { return __builtin_bit_cast(int32_t, val
 
 // Exit statuses of the tools.
 inline constexpr int ExitOk = 0;
-inline constexpr int ExitFault = 1;      // the plug-in misbehaved, or an output could not be written
+inline constexpr int ExitFault = 1;      // the plug-in misbehaved, or the drive could not write its outputs
 inline constexpr int ExitBadInput = 2;   // a file or an argument the tool refuses
 
 }  // namespace cabatc::host
