@@ -1,13 +1,17 @@
 #include "core/outputs.h"
 
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 namespace cabatc {
 
 namespace {
 
-// A channel map's indexes, read from the contract when the library is
-// compiled, so that the frame reads a plain table of its own.
+// The channel maps are read from the contract when the library is compiled,
+// so that the frame writes through tables of constants of its own.
+
+// A map's indexes, output by output.
 template <size_t Count>
 struct IndexTable {
     int32_t index[Count];
@@ -20,8 +24,53 @@ constexpr IndexTable<Count> IndexesOf(const Channel (&map)[Count]) {
     }
     return table;
 }
+
+// Outputs that a map sends to consecutive indexes, as runs: values held side
+// by side in the record then go out as one copy per run.
+// (cppcheck does not see the members read through CopyRuns' template argument.)
+struct Run {
+    size_t first;   // cppcheck-suppress unusedStructMember ; the first output, counted from the map's start
+    int32_t index;  // cppcheck-suppress unusedStructMember ; where it goes
+    size_t count;   // cppcheck-suppress unusedStructMember
+};
+template <size_t Count>
+struct RunTable {
+    Run run[Count];
+    size_t count;
+};
+template <size_t Count>
+constexpr RunTable<Count> RunsOf(const Channel* map) {
+    RunTable<Count> table{};
+    for (size_t output = 0; output < Count; ++output) {
+        const int32_t index = map[output].index;
+        if (table.count > 0) {
+            Run& last = table.run[table.count - 1];
+            if (last.index + static_cast<int32_t>(last.count) == index) {
+                ++last.count;
+                continue;
+            }
+        }
+        table.run[table.count++] = Run{output, index, 1};
+    }
+    return table;
+}
+
 constexpr IndexTable<size_t{PanelOutputCount}> PanelIndexes = IndexesOf(PanelMap);
-constexpr IndexTable<size_t{SoundOutputCount}> SoundIndexes = IndexesOf(SoundMap);
+constexpr RunTable<CarCount> CarDoorRuns = RunsOf<CarCount>(&PanelMap[PanelCarDoor1]);
+constexpr RunTable<SoundOutputCount> SoundRuns = RunsOf<SoundOutputCount>(SoundMap);
+
+// Copies `values` by the runs. Every run is taken on its own when the library
+// is compiled, so each copy has a fixed size and becomes a few plain moves.
+template <const auto& Runs, size_t... R>
+// NOLINTNEXTLINE(readability-non-const-parameter): the copies write through `to`
+void CopyRuns(int32_t* __restrict to, const int32_t* values, std::index_sequence<R...> /*runs*/) {
+    (std::memcpy(&to[Runs.run[R].index], &values[Runs.run[R].first], Runs.run[R].count * sizeof(int32_t)),
+     ...);
+}
+template <const auto& Runs>
+void CopyRuns(int32_t* __restrict to, const int32_t* values) {
+    CopyRuns<Runs>(to, values, std::make_index_sequence<Runs.count>{});
+}
 
 void WritePanel(const PluginState& s, int32_t* __restrict panel) {
     const int32_t* at = PanelIndexes.index;
@@ -36,9 +85,7 @@ void WritePanel(const PluginState& s, int32_t* __restrict panel) {
     panel[at[PanelBcPressureLamp]] = s.BcPressureLamp;
     panel[at[PanelSignalAlarmLamp]] = s.SignalAlarmActive;
     panel[at[PanelAtcInService]] = s.AtcPowered;
-    for (int car = 0; car < CarCount; ++car) {
-        panel[at[PanelCarDoor1 + car]] = s.CarDoorLamp[car];
-    }
+    CopyRuns<CarDoorRuns>(panel, s.CarDoorLamp);
 }
 
 }  // namespace
@@ -48,9 +95,7 @@ void WriteOutputs(PluginState& s, int32_t* __restrict panel, int32_t* __restrict
         WritePanel(s, panel);
     }
     if (sound != nullptr) {
-        for (int output = 0; output < SoundOutputCount; ++output) {
-            sound[SoundIndexes.index[output]] = s.SoundCommand[output];
-        }
+        CopyRuns<SoundRuns>(sound, s.SoundCommand);
     }
     for (int32_t& command : s.SoundCommand) {
         command = SoundContinue;
