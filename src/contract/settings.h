@@ -1,0 +1,106 @@
+// The settings file: an INI file beside the plug-in that moves its panel and
+// sound outputs, its keys and its beacon types. The plug-in and the tools
+// read it with this one reader. No heap and no C++ standard library: the
+// plug-in reads it at Load, and the Windows test hosts compile it as well.
+//
+//   [host]     array_size = 256 | 1024
+//   [panel]    one setting per PanelMap name: an index below array_size, or none
+//   [sound]    one setting per SoundMap name: the same
+//   [keys]     one setting per PluginKeys name: 0 to 15, or none
+//   [beacons]  one setting per BeaconKinds name: 0 to 2147483647, or none
+//
+// UTF-8 with an optional BOM, LF or CRLF line ends, blank lines, comment
+// lines starting with ';' or '#', `[section]` headers, `name = value` lines
+// with any spaces around the name, '=' and value. Section and setting names
+// are case-insensitive ASCII; values are decimal integers or `none`. A
+// setting that is not given keeps its built-in value. Any fault refuses the
+// whole file.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "plugin_contract.h"
+
+namespace cabatc {
+
+inline constexpr int32_t NoIndex = -1;  // `none`: the output is never written, the function never triggered
+
+inline constexpr int32_t DefaultArraySize = 256;
+inline constexpr int32_t ExtendedArraySize = 1024;  // hosts with extended arrays
+inline constexpr size_t SettingsFileLimit = 65536;  // bytes; a larger file is refused
+
+// The functions that a key or a beacon type triggers, in the order of the
+// contract's PluginKeys and BeaconKinds tables (whose names are the settings' names).
+enum KeyFunction : int {
+    AtcConfirmFunction,
+    WiperUpFunction,
+    WiperDownFunction,
+    AtcSwitchFunction,
+    KeyFunctionCount,
+};
+enum BeaconFunction : int {
+    CodeBeacon0Function,
+    CodeBeacon1Function,
+    CodeBeacon2Function,
+    SpeedCheckFunction,
+    SignalBeaconFunction,
+    BeaconFunctionCount,
+};
+static_assert(sizeof(PluginKeys) / sizeof(PluginKeys[0]) == KeyFunctionCount);
+static_assert(sizeof(BeaconKinds) / sizeof(BeaconKinds[0]) == BeaconFunctionCount);
+
+// Where every output goes and which number triggers every function; NoIndex
+// for `none`.
+struct Layout {
+    int32_t arraySize;
+    int32_t panel[PanelOutputCount];
+    int32_t sound[SoundOutputCount];
+    int32_t key[KeyFunctionCount];
+    int32_t beacon[BeaconFunctionCount];
+
+    friend constexpr bool operator==(const Layout&, const Layout&) = default;
+};
+
+// The built-in layout: the contract's maps, keys and beacon types.
+constexpr Layout BuiltInLayout() {
+    Layout layout{};
+    layout.arraySize = DefaultArraySize;
+    for (int output = 0; output < PanelOutputCount; ++output) {
+        layout.panel[output] = PanelMap[output].index;
+    }
+    for (int output = 0; output < SoundOutputCount; ++output) {
+        layout.sound[output] = SoundMap[output].index;
+    }
+    for (int function = 0; function < KeyFunctionCount; ++function) {
+        layout.key[function] = PluginKeys[function].index;
+    }
+    for (int function = 0; function < BeaconFunctionCount; ++function) {
+        layout.beacon[function] = BeaconKinds[function].type;
+    }
+    return layout;
+}
+
+// One fault: the line it is on (1 for the first; 0 for the file as a whole,
+// such as one over SettingsFileLimit) and what is wrong, as a NUL-terminated
+// text without the path, e.g. "panel.wiper: 300 is not below array_size 256".
+inline constexpr size_t SettingsFaultTextSize = 128;
+struct SettingsFault {
+    int32_t line;
+    char text[SettingsFaultTextSize];
+};
+
+// The faults of one reading, in line order. Only the first MaxSettingsFaults
+// are kept; `count` counts them all.
+inline constexpr int MaxSettingsFaults = 16;
+struct SettingsFaults {
+    int count;
+    SettingsFault fault[MaxSettingsFaults];
+};
+
+// Reads a settings file's whole text (`size` bytes, not NUL-terminated).
+// Without a fault: sets `layout` and returns true. With any fault: sets
+// `layout` to the built-in layout, lists the faults and returns false.
+bool ReadSettings(const char* text, size_t size, Layout& layout, SettingsFaults& faults);
+
+}  // namespace cabatc
