@@ -2,9 +2,10 @@
 # Builds the libFuzzer targets (preset fuzz: clang, ASan, UBSan) and runs them:
 # the plug-in's entry points on a fresh state record with its invariants
 # checked after every call, for SECONDS (default 60), seeded from the call logs
-# in tests/logs; then the call-log reader and the scenario reader for a quarter
-# of that each (at least 10 s). Exits non-zero on any finding; the input that
-# caused it is left in build/fuzz/findings/.
+# in tests/logs; then the call-log reader, the scenario reader and the settings
+# file's reader (seeded from tests/settings) for a quarter of that each (at
+# least 10 s). Exits non-zero on any finding; the input that caused it is left
+# in build/fuzz/findings/.
 #
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
@@ -15,7 +16,8 @@ build=${CABATC_FUZZ_BUILD:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target \
-    cabatc_plugin_fuzzer cabatc_call_log_fuzzer cabatc-fuzz-seeds cabatc_scenario_fuzzer
+    cabatc_plugin_fuzzer cabatc_call_log_fuzzer cabatc-fuzz-seeds cabatc_scenario_fuzzer \
+    cabatc_settings_fuzzer
 
 fuzzers=$build/tools/fuzz
 work=$build/fuzzing
@@ -46,4 +48,5 @@ mkdir -p "$plugin_seeds"
 run cabatc_plugin_fuzzer "$seconds" "$plugin_seeds"
 run cabatc_call_log_fuzzer "$reader_seconds" tests/logs tests/logs/malformed
 run cabatc_scenario_fuzzer "$reader_seconds" scenarios
+run cabatc_settings_fuzzer "$reader_seconds" tests/settings
 echo "== fuzz: no findings"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <ostream>
 #include <sstream>
@@ -20,10 +21,36 @@ struct StateField {
     double loadValue;
 };
 
+// The layout as one number, so that the report shows a layout that differs:
+// a digest of every index, exact in a double.
+constexpr double LayoutDigest(const Layout& layout) {
+    uint64_t digest = 14695981039346656037ULL;
+    const auto mix = [&digest](int32_t value) {
+        digest = (digest ^ static_cast<uint32_t>(value)) * 1099511628211ULL;
+    };
+    mix(layout.arraySize);
+    for (const int32_t index : layout.panel) {
+        mix(index);
+    }
+    for (const int32_t index : layout.sound) {
+        mix(index);
+    }
+    for (const int32_t key : layout.key) {
+        mix(key);
+    }
+    for (const int32_t type : layout.beacon) {
+        mix(type);
+    }
+    return static_cast<double>(digest >> 11U);
+}
+
 #define CABATC_FIELD(expr, load) \
     StateField { #expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load }
 
 inline constexpr StateField StateFields[] = {
+    StateField{"Settings (digest)", [](const PluginState& s) { return LayoutDigest(s.Settings); },
+               LayoutDigest(BuiltInLayout())},
+    CABATC_FIELD(CustomLayout, 0),
     CABATC_FIELD(MaxServiceNotch, 0),
     CABATC_FIELD(EmergencyNotch, 0),
     CABATC_FIELD(Initialized, 0),

@@ -1,10 +1,571 @@
+// The settings file's reader. It reads the text twice: the first pass takes
+// every setting's first value and the array size, the second lists the faults
+// line by line, now that the final layout is known. So the faults that depend
+// on the whole file (an index not below the array size, two outputs on one
+// index) come out at their own lines, in order, without sorting.
+//
+// No heap, no exceptions, no library calls: the plug-in and the freestanding
+// Windows test hosts compile this file as it is.
 #include "settings.h"
 
 namespace cabatc {
+namespace {
 
-bool ReadSettings(const char* /*text*/, size_t /*size*/, Layout& layout, SettingsFaults& faults) {
-    layout = BuiltInLayout();
+// A run of the text: never read at or past `end`.
+struct Span {
+    const char* begin;
+    const char* end;
+
+    [[nodiscard]] bool Empty() const { return begin == end; }
+    [[nodiscard]] size_t Size() const { return static_cast<size_t>(end - begin); }
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_' || c == '-' || c == '.';
+}
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+Span SkipBlanks(Span s) {
+    while (!s.Empty() && IsBlank(*s.begin)) {
+        ++s.begin;
+    }
+    return s;
+}
+Span TrimBlanks(Span s) {
+    s = SkipBlanks(s);
+    while (!s.Empty() && IsBlank(*(s.end - 1))) {
+        --s.end;
+    }
+    return s;
+}
+// The leading name characters of `s`.
+Span NameAt(Span s) {
+    Span name{s.begin, s.begin};
+    while (name.end != s.end && IsNameChar(*name.end)) {
+        ++name.end;
+    }
+    return name;
+}
+
+// `s` equals the lower-case `name`, ignoring ASCII case.
+bool SameName(Span s, const char* name) {
+    for (const char* at = s.begin; at != s.end; ++at, ++name) {
+        if (*name == '\0' || Lower(*at) != *name) {
+            return false;
+        }
+    }
+    return *name == '\0';
+}
+
+// A value as written: `none`, a decimal integer with an optional '-', or
+// neither. The magnitude saturates: `overflow` is set past 4294967295.
+struct Value {
+    enum Kind : uint8_t { Bad, None, Number } kind;
+    bool negative;
+    bool overflow;
+    uint32_t magnitude;
+    Span text;
+};
+
+Value ParseValue(Span text) {
+    Value value{Value::Bad, false, false, 0U, text};
+    if (SameName(text, "none")) {
+        value.kind = Value::None;
+        return value;
+    }
+    const char* at = text.begin;
+    if (at != text.end && *at == '-') {
+        value.negative = true;
+        ++at;
+    }
+    if (at == text.end) {
+        return value;
+    }
+    for (; at != text.end; ++at) {
+        if (!IsDigit(*at)) {
+            return value;
+        }
+        const auto digit = static_cast<uint32_t>(*at - '0');
+        if (value.magnitude > (0xFFFFFFFFU - digit) / 10U) {
+            value.overflow = true;
+        } else if (!value.overflow) {
+            value.magnitude = value.magnitude * 10U + digit;
+        }
+    }
+    value.kind = Value::Number;
+    return value;
+}
+
+// A number from 0 to `upper` (at most 2147483647).
+bool NumberUpTo(const Value& value, uint32_t upper) {
+    return value.kind == Value::Number && !value.overflow && (!value.negative || value.magnitude == 0U) &&
+           value.magnitude <= upper;
+}
+
+// One fault's text, built piece by piece; whatever does not fit is dropped,
+// and the text stays NUL-terminated.
+class FaultText {
+public:
+    explicit FaultText(char* buffer) : buffer_(buffer) { buffer_[0] = '\0'; }
+
+    FaultText& Put(char c) {
+        if (used_ + 1 < SettingsFaultTextSize) {
+            buffer_[used_] = c;
+            ++used_;
+            buffer_[used_] = '\0';
+        }
+        return *this;
+    }
+    FaultText& Put(const char* text) {
+        for (; *text != '\0'; ++text) {
+            Put(*text);
+        }
+        return *this;
+    }
+    FaultText& Put(uint32_t number) {
+        char digits[10];
+        int count = 0;
+        do {
+            digits[count] = static_cast<char>('0' + number % 10U);
+            ++count;
+            number /= 10U;
+        } while (number != 0U);
+        while (count > 0) {
+            --count;
+            Put(digits[count]);
+        }
+        return *this;
+    }
+    FaultText& Put(int32_t number) {
+        if (number < 0) {
+            Put('-');
+            return Put(0U - static_cast<uint32_t>(number));
+        }
+        return Put(static_cast<uint32_t>(number));
+    }
+    // Text from the file: at most QuoteLimit bytes, the rest as "...", and
+    // every byte outside printable ASCII as '?'.
+    FaultText& Echo(Span text) {
+        size_t count = 0;
+        for (const char* at = text.begin; at != text.end; ++at, ++count) {
+            if (count == QuoteLimit) {
+                return Put("...");
+            }
+            Put(*at >= ' ' && *at <= '~' ? *at : '?');
+        }
+        return *this;
+    }
+    FaultText& Quote(Span text) { return Put('"').Echo(text).Put('"'); }
+
+private:
+    static constexpr size_t QuoteLimit = 40;
+    char* buffer_;
+    size_t used_ = 0;
+};
+
+enum class Section : uint8_t {
+    None,     // before the first header
+    Skipped,  // an unknown or malformed header: its settings are not read
+    Host,
+    Panel,
+    Sound,
+    Keys,
+    Beacons,
+};
+
+// The sections that hold settings, in the order of Section from Host.
+constexpr int SectionCount = 5;
+constexpr const char* SectionNames[SectionCount] = {"host", "panel", "sound", "keys", "beacons"};
+constexpr int SettingCounts[SectionCount] = {1, PanelOutputCount, SoundOutputCount, KeyFunctionCount,
+                                             BeaconFunctionCount};
+constexpr int MaxSettings = PanelOutputCount;
+static_assert(SoundOutputCount <= MaxSettings && KeyFunctionCount <= MaxSettings &&
+              BeaconFunctionCount <= MaxSettings);
+
+int SectionSlot(Section section) { return static_cast<int>(section) - static_cast<int>(Section::Host); }
+
+// Each section's setting names and built-in values, taken from the
+// contract's tables when the reader is compiled: at run time the plug-in
+// reads no table of the contract, whose shared copies the mingw-w64 linker
+// may drop under link-time optimisation.
+struct SettingTable {
+    const char* name[SectionCount][MaxSettings];
+    int32_t builtIn[SectionCount][MaxSettings];
+};
+constexpr SettingTable Settings = [] {
+    SettingTable table{};
+    table.name[0][0] = "array_size";
+    table.builtIn[0][0] = DefaultArraySize;
+    for (int setting = 0; setting < PanelOutputCount; ++setting) {
+        table.name[1][setting] = PanelMap[setting].name;
+        table.builtIn[1][setting] = PanelMap[setting].index;
+    }
+    for (int setting = 0; setting < SoundOutputCount; ++setting) {
+        table.name[2][setting] = SoundMap[setting].name;
+        table.builtIn[2][setting] = SoundMap[setting].index;
+    }
+    for (int setting = 0; setting < KeyFunctionCount; ++setting) {
+        table.name[3][setting] = PluginKeys[setting].name;
+        table.builtIn[3][setting] = PluginKeys[setting].index;
+    }
+    for (int setting = 0; setting < BeaconFunctionCount; ++setting) {
+        table.name[4][setting] = BeaconKinds[setting].name;
+        table.builtIn[4][setting] = BeaconKinds[setting].type;
+    }
+    return table;
+}();
+
+const char* SettingName(int slot, int setting) { return Settings.name[slot][setting]; }
+
+// The layout's values of one section's settings, in table order. These are
+// all of its fields: the reader writes the layout value by value.
+static_assert(sizeof(Layout) == sizeof(int32_t) * (1 + PanelOutputCount + SoundOutputCount + KeyFunctionCount +
+                                                   BeaconFunctionCount));
+int32_t* LayoutValues(Layout& layout, int slot) {
+    switch (slot) {
+        case 0:
+            return &layout.arraySize;
+        case 1:
+            return layout.panel;
+        case 2:
+            return layout.sound;
+        case 3:
+            return layout.key;
+        default:
+            return layout.beacon;
+    }
+}
+
+// BuiltInLayout()'s value of one setting, without a copy of the layout.
+int32_t BuiltInValue(int slot, int setting) { return Settings.builtIn[slot][setting]; }
+
+// What one setting's first occurrence gave: its line (0 if not given) and,
+// if `valid`, its value (NoIndex for `none`).
+struct Given {
+    int32_t line = 0;
+    int32_t value = 0;
+    bool valid = false;
+};
+
+class Reader {
+public:
+    Reader(const char* text, size_t size, SettingsFaults& faults) : text_(text), size_(size), faults_(faults) {}
+
+    bool Read(Layout& layout) {
+        Pass();
+        Settle();
+        listing_ = true;
+        Pass();
+        const bool accepted = faults_.count == 0;
+        for (int slot = 0; slot < SectionCount; ++slot) {
+            int32_t* const values = LayoutValues(layout, slot);
+            for (int setting = 0; setting < SettingCounts[slot]; ++setting) {
+                const Given& given = given_[slot][setting];
+                values[setting] = accepted && given.line != 0 ? given.value : BuiltInValue(slot, setting);
+            }
+        }
+        return accepted;
+    }
+
+private:
+    // One pass over the lines: LF ends a line, a CR before it is dropped, and
+    // a last line without LF counts.
+    void Pass() {
+        const char* at = text_;
+        const char* const end = text_ + size_;
+        if (size_ >= 3 && static_cast<unsigned char>(text_[0]) == 0xEFU &&
+            static_cast<unsigned char>(text_[1]) == 0xBBU && static_cast<unsigned char>(text_[2]) == 0xBFU) {
+            at += 3;
+        }
+        section_ = Section::None;
+        int32_t line = 0;
+        while (at != end) {
+            ++line;
+            Span content{at, at};
+            while (content.end != end && *content.end != '\n') {
+                ++content.end;
+            }
+            at = content.end == end ? end : content.end + 1;
+            if (!content.Empty() && *(content.end - 1) == '\r') {
+                --content.end;
+            }
+            Line(content, line);
+        }
+    }
+
+    // Between the passes: the final array size, and the panel and sound
+    // indexes not below it out of the layout. With a faulty array size, only
+    // those not below the largest one go out, without a fault of their own:
+    // the file is refused anyway.
+    void Settle() {
+        const Given& arraySize = given_[0][0];
+        arraySizeKnown_ = arraySize.line == 0 || arraySize.valid;
+        if (arraySize.line != 0 && arraySize.valid) {
+            arraySize_ = arraySize.value;
+        }
+        const int32_t bound = arraySizeKnown_ ? arraySize_ : ExtendedArraySize;
+        for (int slot = 1; slot <= 2; ++slot) {
+            for (int setting = 0; setting < SettingCounts[slot]; ++setting) {
+                Given& given = given_[slot][setting];
+                if (given.line != 0 && given.valid && given.value >= bound) {
+                    given.valid = false;
+                }
+            }
+        }
+    }
+
+    void Line(Span content, int32_t line) {
+        for (const char* at = content.begin; at != content.end; ++at) {
+            if (*at == '\0') {
+                NotASetting(line, SkipBlanks(content));
+                return;
+            }
+        }
+        const Span rest = SkipBlanks(content);
+        if (rest.Empty() || *rest.begin == ';' || *rest.begin == '#') {
+            return;
+        }
+        if (*rest.begin == '[') {
+            Header(rest, line);
+        } else {
+            Setting(rest, line);
+        }
+    }
+
+    void NotASetting(int32_t line, Span rest) {
+        if (!rest.Empty() && *rest.begin == '[') {
+            section_ = Section::Skipped;
+        }
+        Fault(line).Put("not a comment, a [section] or a name = value setting");
+    }
+
+    // `[ name ]`, from the '['.
+    void Header(Span rest, int32_t line) {
+        const Span name = NameAt(SkipBlanks(Span{rest.begin + 1, rest.end}));
+        const Span close = SkipBlanks(Span{name.end, rest.end});
+        if (name.Empty() || close.Empty() || *close.begin != ']' ||
+            !SkipBlanks(Span{close.begin + 1, close.end}).Empty()) {
+            NotASetting(line, rest);
+            return;
+        }
+        for (int slot = 0; slot < SectionCount; ++slot) {
+            if (SameName(name, SectionNames[slot])) {
+                section_ = static_cast<Section>(slot + static_cast<int>(Section::Host));
+                return;
+            }
+        }
+        section_ = Section::Skipped;
+        Fault(line).Put("unknown section [").Echo(name).Put(']');
+    }
+
+    // `name = value`, from the name.
+    void Setting(Span rest, int32_t line) {
+        const Span name = NameAt(rest);
+        const Span equals = SkipBlanks(Span{name.end, rest.end});
+        if (name.Empty() || equals.Empty() || *equals.begin != '=') {
+            NotASetting(line, rest);
+            return;
+        }
+        const Value value = ParseValue(TrimBlanks(Span{equals.begin + 1, equals.end}));
+        if (section_ == Section::None) {
+            Fault(line).Put("setting outside a section");
+            return;
+        }
+        if (section_ == Section::Skipped) {
+            return;
+        }
+        const int slot = SectionSlot(section_);
+        for (int setting = 0; setting < SettingCounts[slot]; ++setting) {
+            if (SameName(name, SettingName(slot, setting))) {
+                Take(slot, setting, value, line);
+                return;
+            }
+        }
+        Fault(line).Put(SectionNames[slot]).Put(": unknown name ").Quote(name);
+    }
+
+    // One known setting: the first pass keeps its first value; the second
+    // lists what is wrong with it.
+    void Take(int slot, int setting, const Value& value, int32_t line) {
+        Given& given = given_[slot][setting];
+        if (!listing_) {
+            if (given.line == 0) {
+                given.line = line;
+                given.valid = Check(slot, setting, value, line);
+                given.value = NoIndex;
+                if (value.kind == Value::Number) {  // up to INT32_MAX, or an index that Settle takes out
+                    given.value = value.overflow || value.magnitude > 0x7FFFFFFFU
+                                      ? INT32_MAX
+                                      : static_cast<int32_t>(value.magnitude);
+                }
+            }
+            return;
+        }
+        if (given.line != line) {
+            Named(line, slot, setting).Put("given twice (first on line ").Put(given.line).Put(')');
+            return;
+        }
+        if (!Check(slot, setting, value, line)) {
+            return;
+        }
+        if (!given.valid) {  // only Settle takes a checked value out
+            if (!arraySizeKnown_) {
+                return;
+            }
+            Named(line, slot, setting)
+                .Echo(value.text)
+                .Put(" is not below array_size ")
+                .Put(arraySize_);
+            return;
+        }
+        if (slot != 0 && given.value != NoIndex) {
+            Collision(slot, setting, line);
+        }
+    }
+
+    // What can be told of a value on its own; false after a fault.
+    bool Check(int slot, int setting, const Value& value, int32_t line) {
+        switch (slot) {
+            case 0:
+                if (value.kind == Value::Number && !value.negative &&
+                    (value.magnitude == static_cast<uint32_t>(DefaultArraySize) ||
+                     value.magnitude == static_cast<uint32_t>(ExtendedArraySize))) {
+                    return true;
+                }
+                if (value.kind == Value::Number) {
+                    Named(line, slot, setting).Echo(value.text);
+                } else {
+                    Named(line, slot, setting).Quote(value.text);
+                }
+                last_.Put(" is not ").Put(DefaultArraySize).Put(" or ").Put(ExtendedArraySize);
+                return false;
+            case 1:
+            case 2:
+                // Any index from 0 here; Settle takes out those not below the array size.
+                if (value.kind == Value::Number && !value.negative) {
+                    return true;
+                }
+                return CheckRange(slot, setting, value, line, 0U, "array_size - 1");
+            case 3:
+                return CheckRange(slot, setting, value, line, static_cast<uint32_t>(HostKeyCount - 1), "15");
+            default:
+                return CheckRange(slot, setting, value, line, 0x7FFFFFFFU, "2147483647");
+        }
+    }
+
+    bool CheckRange(int slot, int setting, const Value& value, int32_t line, uint32_t upper,
+                    const char* upperText) {
+        if (value.kind == Value::None || NumberUpTo(value, upper)) {
+            return true;
+        }
+        if (value.kind == Value::Bad) {
+            Named(line, slot, setting).Quote(value.text).Put(" is not an integer or none");
+        } else {
+            Named(line, slot, setting)
+                .Echo(value.text)
+                .Put(" is out of range (0 to ")
+                .Put(upperText)
+                .Put(", or none)");
+        }
+        return false;
+    }
+
+    // The setting's value is on the index, key or type of another that came
+    // first: one left at its built-in value, or one set on an earlier line.
+    // Names the first of those; `none` and faulty values never collide.
+    void Collision(int slot, int setting, int32_t line) {
+        const int32_t value = given_[slot][setting].value;
+        int first = -1;
+        int32_t firstLine = line;
+        for (int other = 0; other < SettingCounts[slot]; ++other) {
+            const Given& given = given_[slot][other];
+            if (other == setting || (given.line != 0 && !given.valid)) {
+                continue;
+            }
+            const int32_t otherValue =
+                given.line != 0 ? given.value : BuiltInValue(slot, other);
+            if (otherValue == value && given.line < firstLine) {
+                first = other;
+                firstLine = given.line;
+            }
+        }
+        if (first < 0) {
+            return;
+        }
+        const char* what = slot == 3 ? "key " : slot == 4 ? "type " : "index ";
+        Named(line, slot, setting)
+            .Put(what)
+            .Put(value)
+            .Put(" is taken by ")
+            .Put(SectionNames[slot])
+            .Put('.')
+            .Put(SettingName(slot, first));
+    }
+
+    // A fault's text, begun with "section.name: ".
+    FaultText& Named(int32_t line, int slot, int setting) {
+        return Fault(line).Put(SectionNames[slot]).Put('.').Put(SettingName(slot, setting)).Put(": ");
+    }
+
+    // A new fault on `line`. The first pass and the faults past the kept ones
+    // write their text to a scratch buffer.
+    FaultText& Fault(int32_t line) {
+        char* buffer = scratch_;
+        if (listing_) {
+            if (faults_.count < MaxSettingsFaults) {
+                SettingsFault& fault = faults_.fault[faults_.count];
+                fault.line = line;
+                buffer = fault.text;
+            }
+            ++faults_.count;
+        }
+        last_ = FaultText(buffer);
+        return last_;
+    }
+
+    const char* text_;
+    size_t size_;
+    SettingsFaults& faults_;
+    bool listing_ = false;
+    Section section_ = Section::None;
+    int32_t arraySize_ = DefaultArraySize;
+    bool arraySizeKnown_ = true;
+    Given given_[SectionCount][MaxSettings];
+    char scratch_[SettingsFaultTextSize] = {};
+    FaultText last_{scratch_};
+};
+
+}  // namespace
+
+bool ReadSettings(const char* text, size_t size, Layout& layout, SettingsFaults& faults) {
     faults.count = 0;
+    if (size > SettingsFileLimit) {
+        faults.count = 1;
+        faults.fault[0].line = 0;
+        FaultText(faults.fault[0].text)
+            .Put("the file is larger than ")
+            .Put(static_cast<uint32_t>(SettingsFileLimit))
+            .Put(" bytes");
+        size = 0;  // read nothing: the built-in layout
+    }
+    Reader reader(text, size, faults);
+    return reader.Read(layout);
+}
+
+bool IsBuiltInLayout(const Layout& layout) {
+    if (layout.arraySize != DefaultArraySize) {
+        return false;
+    }
+    const int32_t* values[SectionCount] = {&layout.arraySize, layout.panel, layout.sound, layout.key, layout.beacon};
+    for (int slot = 1; slot < SectionCount; ++slot) {
+        for (int setting = 0; setting < SettingCounts[slot]; ++setting) {
+            if (values[slot][setting] != Settings.builtIn[slot][setting]) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 

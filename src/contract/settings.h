@@ -81,6 +81,9 @@ constexpr Layout BuiltInLayout() {
     return layout;
 }
 
+// Whether a layout is the built-in one (a file may give every built-in value).
+bool IsBuiltInLayout(const Layout& layout);
+
 // One fault: the line it is on (1 for the first; 0 for the file as a whole,
 // such as one over SettingsFileLimit) and what is wrong, as a NUL-terminated
 // text without the path, e.g. "panel.wiper: 300 is not below array_size 256".

@@ -72,30 +72,64 @@ void CopyRuns(int32_t* __restrict to, const int32_t* values) {
     CopyRuns<Runs>(to, values, std::make_index_sequence<Runs.count>{});
 }
 
-void WritePanel(const PluginState& s, int32_t* __restrict panel) {
-    const int32_t* at = PanelIndexes.index;
-    panel[at[PanelDark0]] = 0;
-    panel[at[PanelDark1]] = 0;
-    panel[at[PanelDark2]] = 0;
-    panel[at[PanelAtcCode]] = s.AtcIndication;
-    panel[at[PanelAtcCodeRepeat]] = s.AtcIndication;
-    panel[at[PanelWiper]] = s.WiperPosition;
-    panel[at[PanelDoorClosedLamp]] = s.DoorClosedLamp;
-    panel[at[PanelBrakeLamp]] = s.BrakeLamp;
-    panel[at[PanelBcPressureLamp]] = s.BcPressureLamp;
-    panel[at[PanelSignalAlarmLamp]] = s.SignalAlarmActive;
-    panel[at[PanelAtcInService]] = s.AtcPowered;
-    CopyRuns<CarDoorRuns>(panel, s.CarDoorLamp);
+// One output of a layout; an output set to none is not written.
+void Put(int32_t* __restrict array, int32_t index, int32_t value) {
+    if (index != NoIndex) {
+        array[index] = value;
+    }
+}
+
+// Every panel output but the car door lamps, at the indexes of `at`: the
+// built-in map's constants, or the settings file's layout.
+[[gnu::always_inline]] inline void WritePanelValues(const PluginState& s, int32_t* __restrict panel,
+                                                    const int32_t* at) {
+    Put(panel, at[PanelDark0], 0);
+    Put(panel, at[PanelDark1], 0);
+    Put(panel, at[PanelDark2], 0);
+    Put(panel, at[PanelAtcCode], s.AtcIndication);
+    Put(panel, at[PanelAtcCodeRepeat], s.AtcIndication);
+    Put(panel, at[PanelWiper], s.WiperPosition);
+    Put(panel, at[PanelDoorClosedLamp], s.DoorClosedLamp);
+    Put(panel, at[PanelBrakeLamp], s.BrakeLamp);
+    Put(panel, at[PanelBcPressureLamp], s.BcPressureLamp);
+    Put(panel, at[PanelSignalAlarmLamp], s.SignalAlarmActive);
+    Put(panel, at[PanelAtcInService], s.AtcPowered);
+}
+
+// The built-in layout, from the constants of the maps.
+void WriteBuiltIn(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
+    if (panel != nullptr) {
+        WritePanelValues(s, panel, PanelIndexes.index);
+        CopyRuns<CarDoorRuns>(panel, s.CarDoorLamp);
+    }
+    if (sound != nullptr) {
+        CopyRuns<SoundRuns>(sound, s.SoundCommand);
+    }
+}
+
+// The layout of a settings file, output by output.
+void WriteByLayout(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
+    const Layout& layout = s.Settings;
+    if (panel != nullptr) {
+        WritePanelValues(s, panel, layout.panel);
+        for (int car = 0; car < CarCount; ++car) {
+            Put(panel, layout.panel[PanelCarDoor1 + car], s.CarDoorLamp[car]);
+        }
+    }
+    if (sound != nullptr) {
+        for (int output = 0; output < SoundOutputCount; ++output) {
+            Put(sound, layout.sound[output], s.SoundCommand[output]);
+        }
+    }
 }
 
 }  // namespace
 
 void WriteOutputs(PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
-    if (panel != nullptr) {
-        WritePanel(s, panel);
-    }
-    if (sound != nullptr) {
-        CopyRuns<SoundRuns>(sound, s.SoundCommand);
+    if (s.CustomLayout == 0) {
+        WriteBuiltIn(s, panel, sound);
+    } else {
+        WriteByLayout(s, panel, sound);
     }
     for (int32_t& command : s.SoundCommand) {
         command = SoundContinue;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "plugin_contract.h"
+#include "settings.h"
 
 namespace cabatc {
 
@@ -26,6 +27,11 @@ struct PluginState {
     int32_t BrakeNotch = 0;
     int32_t ReverserPosition = 0;
     uint32_t RandomState = 1;  // the generator's state before the first seeding
+
+    // Where the outputs go and which numbers the keys and beacon types are:
+    // the settings file's, read at Load, or the built-in layout.
+    Layout Settings = BuiltInLayout();
+    int32_t CustomLayout = 0;  // Settings differs from the built-in layout
 
     // The handle command that the frame returns, with ReverserPosition: the
     // brake intervention writes BrakeOutput, the frame's start PowerOutput.

@@ -4,6 +4,7 @@
 
 #include "host/exports.h"
 #include "host/plugin_entry.h"
+#include "host/settings_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,7 +17,7 @@ cabatc::PluginState State;
 
 extern "C" {
 
-CABATC_EXPORT void CABATC_CALL Load() { cabatc::Load(State); }
+CABATC_EXPORT void CABATC_CALL Load() { cabatc::Load(State, cabatc::ReadSettingsFile()); }
 CABATC_EXPORT void CABATC_CALL Dispose() { cabatc::Dispose(State); }
 CABATC_EXPORT int CABATC_CALL GetPluginVersion() { return cabatc::GetPluginVersion(); }
 CABATC_EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec spec) {

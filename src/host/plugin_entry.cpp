@@ -12,8 +12,12 @@
 
 namespace cabatc {
 
-// Load and Dispose frame the library's use; the state lives as long as the library.
-void Load(PluginState& /*s*/) {}
+// Load takes the layout; Load and Dispose otherwise leave the state as it
+// is, which lives as long as the library.
+void Load(PluginState& s, const Layout& settings) {
+    s.Settings = settings;
+    s.CustomLayout = IsBuiltInLayout(settings) ? 0 : 1;
+}
 void Dispose(PluginState& /*s*/) {}
 
 int32_t GetPluginVersion() { return PluginInterfaceVersion; }
@@ -61,19 +65,36 @@ void SetBrake(PluginState& s, int32_t notch) { s.BrakeNotch = notch; }
 
 void SetReverser(PluginState& s, int32_t position) { s.ReverserPosition = position; }
 
-// Key indexes are compared unsigned, so negative ones match no key.
+namespace {
+
+// The function that a key index or beacon type triggers in the layout, or
+// -1. Compared unsigned, so negative numbers match nothing; the settings
+// reader lets no two functions share a number.
+template <size_t Count>
+int FunctionOf(const int32_t (&numbers)[Count], int32_t number) {
+    for (size_t function = 0; function < Count; ++function) {
+        if (numbers[function] != NoIndex &&
+            static_cast<uint32_t>(numbers[function]) == static_cast<uint32_t>(number)) {
+            return static_cast<int>(function);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
 void KeyDown(PluginState& s, int32_t key) {
-    switch (static_cast<uint32_t>(key)) {
-        case AtcConfirmKey:
+    switch (FunctionOf(s.Settings.key, key)) {
+        case AtcConfirmFunction:
             ConfirmKeyPressed(s);
             break;
-        case WiperUpKey:
+        case WiperUpFunction:
             WiperUpPressed(s);
             break;
-        case WiperDownKey:
+        case WiperDownFunction:
             WiperDownPressed(s);
             break;
-        case AtcSwitchKey:
+        case AtcSwitchFunction:
             AtcSwitchKeyPressed(s);
             break;
         default:
@@ -82,25 +103,25 @@ void KeyDown(PluginState& s, int32_t key) {
 }
 
 void KeyUp(PluginState& s, int32_t key) {
-    if (static_cast<uint32_t>(key) == AtcSwitchKey) {
+    if (FunctionOf(s.Settings.key, key) == AtcSwitchFunction) {
         AtcSwitchKeyReleased(s);
     }
 }
 
 void HornBlow(PluginState& /*s*/, int32_t /*horn*/) {}
 
-// Beacon types are compared unsigned, so negative ones match no handler.
 void SetBeaconData(PluginState& s, const BeaconData& beacon) {
-    switch (static_cast<uint32_t>(beacon.Type)) {
-        case CodeBeacon0:
-        case CodeBeacon1:
-        case CodeBeacon2:
-            CodeBeacon(s, beacon.Type, beacon.Signal);
+    const int function = FunctionOf(s.Settings.beacon, beacon.Type);
+    switch (function) {
+        case CodeBeacon0Function:
+        case CodeBeacon1Function:
+        case CodeBeacon2Function:
+            CodeBeacon(s, function - CodeBeacon0Function, beacon.Signal);  // the row of the code table
             break;
-        case SpeedCheckBeaconType:
+        case SpeedCheckFunction:
             SpeedCheckBeacon(s, beacon.Optional);
             break;
-        case SignalBeaconType:
+        case SignalBeaconFunction:
             SignalBeacon(s, beacon.Signal);
             break;
         default:

@@ -11,7 +11,9 @@
 
 namespace cabatc {
 
-void Load(PluginState& s);
+// `settings` is the layout that the export layer read from the settings
+// file, or the built-in one.
+void Load(PluginState& s, const Layout& settings = BuiltInLayout());
 void Dispose(PluginState& s);
 int32_t GetPluginVersion();
 void SetVehicleSpec(PluginState& s, const VehicleSpec& spec);

@@ -1,0 +1,240 @@
+// The settings file as the built library finds it at Load: named by
+// CABATC_SETTINGS or beside the library, its layout applied through the
+// exports, a faulty file refused whole, and the report in the temporary folder.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "common/plugin_api.h"
+#include "common/test_host.h"
+#include "plugin_contract.h"
+#include "settings.h"
+
+namespace cabatc::test {
+namespace {
+
+namespace fs = std::filesystem;
+using host::Canary;
+
+constexpr int ExtendedSize = ExtendedArraySize;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A folder of its own per test, which is also the temporary folder that the
+// report goes to; the environment is put back afterwards.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/cabatc-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        savedTmpdir = Variable("TMPDIR");
+        savedSettings = Variable("CABATC_SETTINGS");
+        setenv("TMPDIR", folder.c_str(), 1);
+        unsetenv("CABATC_SETTINGS");
+    }
+
+    void TearDown() override {
+        library.Close();
+        RestoreVariable("TMPDIR", savedTmpdir);
+        RestoreVariable("CABATC_SETTINGS", savedSettings);
+        fs::remove_all(folder);
+    }
+
+    static std::optional<std::string> Variable(const char* name) {
+        const char* value = getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void RestoreVariable(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+    void Open(const fs::path& path) {
+        const char* missing = nullptr;
+        ASSERT_TRUE(library.Open(path.c_str(), &missing)) << (missing != nullptr ? missing : dlerror());
+    }
+
+    // Load and the usual start, with the ATC in service.
+    void Start() {
+        library.Api().Load();
+        library.Api().SetVehicleSpec(VehicleSpec{8, {0, 0, 0, 0}});
+        library.Api().Initialize(StartServiceBrake);
+    }
+
+    void Frame(int32_t time) {
+        panel.fill(Canary);
+        sound.fill(Canary);
+        VehicleState vehicle{};
+        vehicle.Time = time;
+        library.Api().Elapse(vehicle, panel.data(), sound.data());
+    }
+
+    std::string Report() const { return ReadText(folder / "cabatc.log"); }
+
+    fs::path folder;
+    std::optional<std::string> savedTmpdir;
+    std::optional<std::string> savedSettings;
+    host::PluginLibrary library;
+    std::array<int32_t, ExtendedSize> panel{};
+    std::array<int32_t, ExtendedSize> sound{};
+};
+
+constexpr const char* MovedLayout =
+    "; a train with another plug-in on the low indexes\n"
+    "[host]\n"
+    "array_size = 1024\n"
+    "[panel]\n"
+    "atc_code = none\n"
+    "atc_code_repeat = 300\n"
+    "wiper = 40\n"
+    "[sound]\n"
+    "code_chime = 600\n"
+    "[keys]\n"
+    "wiper_up = 9\n"
+    "[beacons]\n"
+    "code_beacon_0 = 105\n";
+
+TEST_F(SettingsFile, NamedByTheEnvironmentMovesOutputsKeysAndBeacons) {
+    const fs::path settings = folder / "moved.ini";
+    WriteText(settings, MovedLayout);
+    setenv("CABATC_SETTINGS", settings.c_str(), 1);
+    Open(CABATC_LIBRARY);
+    Start();
+    Frame(0);
+    EXPECT_EQ(Report(), "cabatc: settings read from " + settings.string() + "\n");
+
+    // The code beacon now has type 105; type 0 names nothing.
+    library.Api().SetBeaconData(BeaconData{CodeBeacon0, 2, 0, 0});
+    Frame(20);
+    EXPECT_EQ(panel[300], IndicationNoRestriction);
+    EXPECT_EQ(sound[600], SoundContinue);
+    library.Api().SetBeaconData(BeaconData{105, 2, 0, 0});
+    Frame(40);
+    EXPECT_EQ(panel[300], Indication55);
+    EXPECT_EQ(sound[600], SoundPlayOnce);
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCode)], Canary);  // none: never written
+    EXPECT_EQ(panel[PanelIndex(PanelAtcCodeRepeat)], Canary);
+    EXPECT_EQ(sound[SoundIndex(IndicationChimeSound)], Canary);
+
+    // The wiper starts on key 9, not on its built-in key.
+    library.Api().KeyDown(WiperUpKey);
+    library.Api().KeyUp(WiperUpKey);
+    Frame(100);
+    EXPECT_EQ(panel[40], 0);
+    library.Api().KeyDown(9);
+    library.Api().KeyUp(9);
+    Frame(120);
+    Frame(220);
+    EXPECT_EQ(panel[40], 48);  // 120 ms after the press at the frame of 100 ms, at 0.4 a millisecond
+    EXPECT_EQ(panel[PanelIndex(PanelWiper)], Canary);
+
+    // Every other output where the built-in layout has it, nothing else written.
+    for (int i = 0; i < ExtendedSize; ++i) {
+        const bool movedPanel = i == 40 || i == 300;
+        const bool builtInPanel = IsPanelChannel(i) && i != PanelIndex(PanelAtcCode) &&
+                                  i != PanelIndex(PanelAtcCodeRepeat) && i != PanelIndex(PanelWiper);
+        EXPECT_EQ(panel[static_cast<size_t>(i)] != Canary, movedPanel || builtInPanel) << "panel " << i;
+        const bool movedSound = i == 600;
+        const bool builtInSound = IsSoundChannel(i) && i != SoundIndex(IndicationChimeSound);
+        EXPECT_EQ(sound[static_cast<size_t>(i)] != Canary, movedSound || builtInSound) << "sound " << i;
+    }
+}
+
+TEST_F(SettingsFile, AFaultyFileIsRefusedWholeAndReported) {
+    const fs::path settings = folder / "faulty.ini";
+    WriteText(settings, "[panel]\nwiper = 40\nbrake_lamp = lit\n");
+    setenv("CABATC_SETTINGS", settings.c_str(), 1);
+    Open(CABATC_LIBRARY);
+    Start();
+    Frame(0);
+    // Nothing of the file applies, not even its valid line.
+    EXPECT_EQ(panel[40], Canary);
+    EXPECT_EQ(panel[PanelIndex(PanelWiper)], 0);
+    EXPECT_EQ(panel[PanelIndex(PanelBrakeLamp)], 0);
+    const std::string report = Report();
+    EXPECT_EQ(report.rfind(settings.string() + ":3: ", 0), 0U) << report;
+    EXPECT_NE(report.find("brake_lamp"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\ncabatc: the built-in layout applies\n")) << report;
+}
+
+TEST_F(SettingsFile, ANamedFileThatIsMissingIsReported) {
+    const fs::path settings = folder / "missing.ini";
+    setenv("CABATC_SETTINGS", settings.c_str(), 1);
+    Open(CABATC_LIBRARY);
+    Start();
+    Frame(0);
+    EXPECT_EQ(panel[PanelIndex(PanelWiper)], 0);
+    EXPECT_EQ(Report(), settings.string() + ": cannot be read\ncabatc: the built-in layout applies\n");
+}
+
+// The library looks beside itself: its own base name first, then cabatc.ini.
+TEST_F(SettingsFile, BesideTheLibraryItsOwnNameComesFirst) {
+    const fs::path copy = folder / "libcabatc.so";
+    fs::copy_file(CABATC_LIBRARY, copy);
+    WriteText(folder / "cabatc.ini", "[panel]\nwiper = 41\n");
+    WriteText(folder / "libcabatc.ini", "[panel]\nwiper = 42\n");
+    Open(copy);
+    Start();
+    Frame(0);
+    EXPECT_EQ(panel[42], 0);
+    EXPECT_EQ(panel[41], Canary);
+    EXPECT_EQ(Report(), "cabatc: settings read from " + (folder / "libcabatc.ini").string() + "\n");
+
+    library.Close();
+    fs::remove(folder / "libcabatc.ini");
+    Open(copy);
+    Start();
+    Frame(0);
+    EXPECT_EQ(panel[41], 0);
+    EXPECT_EQ(panel[42], Canary);
+}
+
+TEST_F(SettingsFile, WithoutAFileNothingChangesAndNothingIsReported) {
+    const fs::path copy = folder / "libcabatc.so";
+    fs::copy_file(CABATC_LIBRARY, copy);
+    Open(copy);
+    Start();
+    Frame(0);
+    for (int i = 0; i < ExtendedSize; ++i) {
+        EXPECT_EQ(panel[static_cast<size_t>(i)] != Canary, IsPanelChannel(i)) << "panel " << i;
+        EXPECT_EQ(sound[static_cast<size_t>(i)] != Canary, IsSoundChannel(i)) << "sound " << i;
+    }
+    EXPECT_FALSE(fs::exists(folder / "cabatc.log"));
+}
+
+// A link planted at the report's name is not followed.
+TEST_F(SettingsFile, TheReportDoesNotFollowALink) {
+    const fs::path target = folder / "precious.txt";
+    WriteText(target, "keep");
+    fs::create_symlink(target, folder / "cabatc.log");
+    const fs::path settings = folder / "moved.ini";
+    WriteText(settings, MovedLayout);
+    setenv("CABATC_SETTINGS", settings.c_str(), 1);
+    Open(CABATC_LIBRARY);
+    Start();
+    Frame(0);
+    EXPECT_EQ(ReadText(target), "keep");
+    EXPECT_EQ(panel[300], IndicationNoRestriction);  // Load went on all the same
+}
+
+}  // namespace
+}  // namespace cabatc::test
