@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "event_observer.h"
+#include "host_layout.h"
 #include "plugin_contract.h"
 #include "test_host.h"
 #include "trace_writer.h"
@@ -16,19 +17,16 @@ namespace cabatc::drive {
 
 namespace {
 
-using host::HostArraySize;
-
 // The wiper switch as the driver counts its positions.
 constexpr const char* WiperModes[] = {"off", "intermittent", "low", "high"};
 constexpr int TopWiperMode = static_cast<int>(std::size(WiperModes)) - 1;
 
-const char* KeyLabel(int32_t key) {
-    for (const PluginKey& named : PluginKeys) {
-        if (named.index == key) {
-            return named.label;
-        }
-    }
-    return nullptr;
+// The key function that a key index triggers in the layout, or -1.
+int KeyFunctionOf(const Layout& layout, int32_t key) {
+    return host::FunctionOfNumber(layout.key, KeyFunctionCount, key);
+}
+int BeaconFunctionOf(const Layout& layout, int32_t type) {
+    return host::FunctionOfNumber(layout.beacon, BeaconFunctionCount, type);
 }
 
 std::string Fixed(double value, int decimals) {
@@ -44,8 +42,10 @@ public:
           plugin_(plugin),
           options_(options),
           train_(scenario.train, scenario.run.startPosition),
-          observer_(scenario.train.brakeNotches),
-          emergencyNotch_(scenario.train.brakeNotches + 1) {
+          observer_(scenario.train.brakeNotches, options.layout),
+          emergencyNotch_(scenario.train.brakeNotches + 1),
+          panel_(static_cast<size_t>(options.layout.arraySize), 0),
+          sound_(static_cast<size_t>(options.layout.arraySize), 0) {
         stationDone_.assign(scenario.stations.size(), false);
     }
 
@@ -55,7 +55,7 @@ public:
         observer_.Reserve(static_cast<size_t>(frames));
         if (options_.keepTrace) {
             trace_.reserve(static_cast<size_t>(frames) * 160);
-            AppendTraceHeading(trace_);
+            AppendTraceHeading(trace_, options_.layout);
         }
         Start();
         for (int64_t frame = 0; frame < frames; ++frame) {
@@ -148,10 +148,12 @@ private:
             text += ", optional " + std::to_string(data.Optional);
         }
         observer_.Note(text);
-        if (IsCodeBeacon(data.Type)) {
+        // What the type does is the layout's to say.
+        const int function = BeaconFunctionOf(options_.layout, data.Type);
+        if (function >= CodeBeacon0Function && function <= CodeBeacon2Function) {
             observer_.ExpectCode();
         }
-        if (data.Type == SpeedCheckBeaconType) {
+        if (function == SpeedCheckFunction) {
             observer_.SpeedCheckBeacon(data.Optional);
         }
     }
@@ -249,7 +251,15 @@ private:
             plugin_.HornBlow(*action.horn);
             say(std::string(HornName(*action.horn)) + " horn");
         }
-        if (action.key) {
+        if (action.keyFunction) {
+            // A key by its name is the number that the layout gives it.
+            const int32_t key = options_.layout.key[*action.keyFunction];
+            if (key != NoIndex) {
+                say(PressKey(key));
+            } else {
+                say(std::string(PluginKeys[*action.keyFunction].label) + " key: none in the settings, not pressed");
+            }
+        } else if (action.key) {
             say(PressKey(*action.key));
         }
         if (!done.empty()) {
@@ -261,15 +271,16 @@ private:
     std::string PressKey(int32_t key) {
         plugin_.KeyDown(key);
         keysDown_.push_back(key);
-        const char* label = KeyLabel(key);
-        std::string text = label != nullptr ? std::string(label) + " key" : "key " + std::to_string(key);
-        if (key == WiperUpKey && wiperMode_ < TopWiperMode) {
+        const int function = KeyFunctionOf(options_.layout, key);
+        std::string text =
+            function >= 0 ? std::string(PluginKeys[function].label) + " key" : "key " + std::to_string(key);
+        if (function == WiperUpFunction && wiperMode_ < TopWiperMode) {
             ++wiperMode_;
             text += ": wiper " + std::string(WiperModes[wiperMode_]);
-        } else if (key == WiperDownKey && wiperMode_ > 0) {
+        } else if (function == WiperDownFunction && wiperMode_ > 0) {
             --wiperMode_;
             text += ": wiper " + std::string(WiperModes[wiperMode_]);
-        } else if (key == AtcConfirmKey) {
+        } else if (function == AtcConfirmFunction) {
             observer_.ExpectCode();  // the confirmation may show a code
         }
         return text;
@@ -287,7 +298,7 @@ private:
         const HostFrame frame{vehicle, train_.Position(), {power_, brake_, reverser_},
                               handles, panel_.data(), sound_.data()};
         if (options_.keepTrace) {
-            AppendTraceRow(trace_, frame);
+            AppendTraceRow(trace_, frame, options_.layout);
         }
         observer_.Observe(frame);
         train_.Advance(handles, doorsOpen_, options_.stepMs / 1000.0);
@@ -309,9 +320,9 @@ private:
     const int32_t emergencyNotch_;
     std::string trace_;
 
-    // The host's arrays start out as zeros.
-    std::array<int32_t, HostArraySize> panel_{};
-    std::array<int32_t, HostArraySize> sound_{};
+    // The host's arrays of the layout's size start out as zeros.
+    std::vector<int32_t> panel_;
+    std::vector<int32_t> sound_;
 
     int32_t clock_ = 0;  // the last frame's time
     float lastSpeed_ = 0.0F;  // and the speed it gave the plug-in

@@ -11,6 +11,7 @@
 #include "frames.h"
 #include "plugin_api.h"
 #include "scenario.h"
+#include "settings.h"
 
 namespace cabatc::drive {
 
@@ -18,6 +19,9 @@ struct DriveOptions {
     int32_t stepMs;
     double until;  // s
     bool keepTrace = true;  // build trace.csv's text
+    // What the library's settings file says: the arrays' size, where each
+    // output goes, the numbers of the keys and beacon types.
+    Layout layout = BuiltInLayout();
 };
 
 struct DriveResult {

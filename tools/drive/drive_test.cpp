@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "plugin_contract.h"
+#include "settings.h"
 
 namespace fs = std::filesystem;
 using namespace cabatc;
@@ -550,6 +552,200 @@ TEST(DriveCommandLine, BadOptionsAndMissingFilesExitWithTwo) {
 }
 
 // ---------------------------------------------------------------------------
+// A settings file for the plug-in (--settings): the drive reads every output
+// where the file puts it, presses named keys as the file numbers them, and
+// names the moved indexes in the trace and the events.
+
+fs::path Layouts() { return fs::path(CABATC_SOURCE_DIR) / "tests" / "layouts"; }
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::string cell;
+    std::istringstream in(line);
+    while (std::getline(in, cell, ',')) {
+        cells.push_back(cell);
+    }
+    if (!line.empty() && line.back() == ',') {
+        cells.emplace_back();
+    }
+    return cells;
+}
+
+// A sounds cell without the announcements, whose choice is random, each
+// index given as the output whose index it is in `map` (index -> output).
+std::string SoundsByOutput(const std::string& cell, const std::map<int, int>& map) {
+    std::istringstream in(cell);
+    std::string text;
+    for (std::string entry; in >> entry;) {
+        const size_t equals = entry.find('=');
+        const int output = map.at(std::stoi(entry.substr(0, equals)));
+        if (output < AnnouncementSound) {
+            text += std::string(SoundMap[output].name) + entry.substr(equals) + " ";
+        }
+    }
+    return text;
+}
+
+// tests/layouts/second-plugin.ini moves every output above 255, sets the
+// dark outputs and atc_code to none and moves every key: the demo shows
+// what it shows under the built-in layout, at the moved indexes.
+TEST_F(Demo, SettingsFileMovesTheOutputsAndKeysAndTheDriveFollows) {
+    ASSERT_EQ(demo->status, 0) << demo->stderrText;
+    const fs::path settings = Layouts() / "second-plugin.ini";
+    const DriveRun moved = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml", "demo-moved",
+                                 {"--settings", settings.string()});
+    ASSERT_EQ(moved.status, 0) << moved.stderrText;
+
+    // The heading: the moved panel indexes, and the outputs set to none by name.
+    const std::vector<std::string> heading = Cells(moved.trace.front());
+    ASSERT_EQ(heading.size(), Cells(demo->trace.front()).size());
+    constexpr size_t FirstPanel = 10;
+    EXPECT_EQ(heading[FirstPanel + PanelDark0], "panel_none_dark_0");
+    EXPECT_EQ(heading[FirstPanel + PanelAtcCode], "panel_none_atc_code");
+    EXPECT_EQ(heading[FirstPanel + PanelAtcCodeRepeat], "panel_303");
+    EXPECT_EQ(heading[FirstPanel + PanelWiper], "panel_310");
+    EXPECT_EQ(heading[FirstPanel + PanelCarDoor1 + CarCount - 1], "panel_328");
+
+    // Frame by frame the same handles and panel values; the outputs set to
+    // none are empty cells; the same sound commands at the moved indexes.
+    std::map<int, int> builtInSounds;
+    std::map<int, int> movedSounds;
+    const std::map<std::string, int> movedIndexes{
+        {"signal_alarm", 500},  {"alarm_reset", 501},      {"code_chime", 502},
+        {"atc_brake_alarm", 503}, {"power_buzzer", 600}, {"power_buzzer_end", 601},
+        {"door_closed_chime", 699}};
+    for (int output = 0; output < SoundOutputCount; ++output) {
+        builtInSounds[SoundMap[output].index] = output;
+        movedSounds[output < AnnouncementSound ? movedIndexes.at(SoundMap[output].name)
+                                               : 700 + output - AnnouncementSound] = output;
+    }
+    ASSERT_EQ(moved.trace.size(), demo->trace.size());
+    int differing = 0;
+    for (size_t row = 1; row < moved.trace.size() && differing < 5; ++row) {
+        const std::vector<std::string> want = Cells(demo->trace[row]);
+        const std::vector<std::string> got = Cells(moved.trace[row]);
+        ASSERT_EQ(got.size(), want.size()) << moved.trace[row];
+        for (size_t cell = 0; cell + 1 < got.size(); ++cell) {
+            const bool none = heading[cell].rfind("panel_none_", 0) == 0;
+            if (got[cell] != (none ? std::string() : want[cell])) {
+                ADD_FAILURE() << "row " << row << ", " << heading[cell] << ": " << got[cell] << ", built-in "
+                              << want[cell];
+                ++differing;
+            }
+        }
+        EXPECT_EQ(SoundsByOutput(got.back(), movedSounds), SoundsByOutput(want.back(), builtInSounds))
+            << "row " << row;
+    }
+
+    // The events name the moved sound indexes, and only those.
+    EXPECT_TRUE(moved.Find("^power buzzer \\(sound 600\\) starts looping"));
+    EXPECT_TRUE(moved.Find("^indication chime \\(sound 502\\) plays once"));
+    EXPECT_TRUE(moved.Find("^door-closed chime \\(sound 699\\) plays once"));
+    EXPECT_TRUE(moved.Find("^announcement [1-9] \\(sound 70[0-8]\\) plays once"));
+    EXPECT_TRUE(moved.All("\\(sound ([0-9]|[0-4][0-9][0-9])\\)").empty());
+    // The code read from atc_code_repeat, the keys pressed by name at their moved numbers.
+    EXPECT_EQ(moved.All("^code [0-9]+ shown").size(), demo->All("^code [0-9]+ shown").size());
+    EXPECT_EQ(moved.All("^driver: wiper up key: wiper ").size(), 3U);
+    EXPECT_EQ(moved.All("^driver: wiper down key: wiper ").size(), 3U);
+    EXPECT_EQ(moved.All("^ATC out of service").size(), demo->All("^ATC out of service").size());
+    EXPECT_NE(ReadText(moved.out / "events.txt").find(", settings " + settings.string() + "\n"), std::string::npos);
+}
+
+// Beacon types and key indexes given as numbers go to the plug-in as they
+// are; the settings file says what they do.
+TEST(DriveSettings, BeaconTypesAndKeyIndexesActAsTheLayoutNumbersThem) {
+    const fs::path dir = FreshDir("layout-numbers-settings");
+    const fs::path settings = dir / "numbers.ini";
+    std::ofstream(settings) << "[beacons]\nspeed_check = 105\n[keys]\nwiper_up = 9\n";
+    // Under the built-in layout the type 5 beacon after the 45 km/h check
+    // would lower it to 20 km/h; here type 105 is the speed check and 5 nothing.
+    const DriveRun run = DriveText("[run]\nuntil = 90\n" + BeaconTable(0, CodeBeacon1, ClearAspect) +
+                                       BeaconTable(300, CodeBeacon2, StopAspect) + R"(
+[[beacon]]
+at = 310
+type = 105
+optional = 45
+[[beacon]]
+at = 320
+type = 5
+optional = 20
+[[action]]
+reverser = 1
+brake = 0
+power = 5
+[[action]]
+at = 290
+power = 0
+key = 9
+[[action]]
+after = 1
+key = 7
+)",
+                                   "layout-numbers", {"--settings", settings.string()});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    // The plug-in released at the 45 km/h check, 5 below it: not at 35 km/h,
+    // 5 below the code's 40, nor near 20.
+    const auto released = run.Find("released at");
+    ASSERT_TRUE(released);
+    EXPECT_NE(released->text.find("limit 40 km/h, speed check 45 km/h"), std::string::npos) << released->text;
+    const double speed = Number(released->text, "released at ([0-9.]+) km/h");
+    EXPECT_LE(speed, 40.0);
+    EXPECT_GT(speed, 39.9);
+    // Key 9 starts the wiper; 7 is no key here.
+    EXPECT_TRUE(run.Find("^driver: power 0, wiper up key: wiper intermittent$"));
+    EXPECT_TRUE(run.Find("^driver: key 7$"));
+    const size_t wiperColumn = 10 + PanelWiper;
+    ASSERT_EQ(Cells(run.trace.front())[wiperColumn], "panel_10");
+    bool wiped = false;
+    for (size_t row = 1; row < run.trace.size(); ++row) {
+        wiped = wiped || Cells(run.trace[row])[wiperColumn] != "0";
+    }
+    EXPECT_TRUE(wiped);
+}
+
+// A settings file that the drive cannot use is refused before anything runs:
+// each fault at its line as the plug-in reports it, exit status 2, nothing written.
+struct BadSettingsCase {
+    const char* name;
+    std::string file;  // relative to tests/layouts, or a file this test writes
+    std::vector<std::string> messages;  // after "FILE"
+    friend void PrintTo(const BadSettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BadSettings : public ::testing::TestWithParam<BadSettingsCase> {};
+
+TEST_P(BadSettings, IsRefusedLineByLineAndNothingIsWritten) {
+    const BadSettingsCase& c = GetParam();
+    fs::path path = Layouts() / c.file;
+    if (c.file == "too-large.ini") {
+        path = FreshDir("too-large-settings") / c.file;
+        std::ofstream(path) << std::string(SettingsFileLimit + 1, ';');
+    }
+    const DriveRun run = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", c.name,
+                               {"--settings", path.string()});
+    EXPECT_EQ(run.status, 2);
+    std::string expected;
+    for (const std::string& message : c.messages) {
+        expected += path.string() + message + "\n";
+    }
+    EXPECT_EQ(run.stderrText, expected);
+    EXPECT_FALSE(fs::exists(run.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadSettings,
+    ::testing::Values(
+        BadSettingsCase{.name = "faulty",
+                        .file = "faulty.ini",
+                        .messages = {":5: panel.wiper: 1024 is not below array_size 1024",
+                                     ":7: keys.wiper_up: 16 is out of range (0 to 15, or none)"}},
+        BadSettingsCase{.name = "missing", .file = "no-such.ini", .messages = {": cannot read the settings file"}},
+        BadSettingsCase{.name = "toolarge",
+                        .file = "too-large.ini",
+                        .messages = {": the file is larger than 65536 bytes"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
 // The scenario guide's example is the file scenarios/example.toml, and it runs.
 
 TEST(DriveDocs, ScenarioGuideExampleIsTheExampleFileAndRuns) {
@@ -567,6 +763,46 @@ TEST(DriveDocs, ScenarioGuideExampleIsTheExampleFileAndRuns) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(run.Find("^doors open at "));
     EXPECT_TRUE(run.Find("^door-closed chime"));
+}
+
+// The train authors' guide: its complete settings example is a good file,
+// and its faulty example gives the report that the guide shows.
+std::string Block(const std::string& text, const std::string& after, const std::string& fence) {
+    const size_t heading = text.find(after);
+    EXPECT_NE(heading, std::string::npos) << after;
+    const size_t begin = text.find(fence, heading);
+    EXPECT_NE(begin, std::string::npos) << after;
+    const size_t end = text.find("```\n", begin + fence.size());
+    EXPECT_NE(end, std::string::npos) << after;
+    return text.substr(begin + fence.size(), end - begin - fence.size());
+}
+
+TEST(DriveDocs, TrainAuthorsSettingsExamplesReadAsTheGuideSays) {
+    const std::string guide = ReadText(fs::path(CABATC_SOURCE_DIR) / "docs" / "train-authors.md");
+    const fs::path dir = FreshDir("guide-settings");
+    const fs::path good = dir / "cabatc32.ini";
+    std::ofstream(good) << Block(guide, "### A complete example", "```ini\n");
+    const DriveRun run = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", "guide-good",
+                               {"--settings", good.string(), "--no-chart"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.trace.front().find(",panel_none_dark_0,"), std::string::npos) << run.trace.front();
+
+    const fs::path faulty = dir / "faulty" / "cabatc32.ini";
+    fs::create_directories(faulty.parent_path());
+    std::ofstream(faulty) << Block(guide, "from this file:", "```ini\n");
+    const DriveRun refused = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", "guide-faulty",
+                                   {"--settings", faulty.string()});
+    EXPECT_EQ(refused.status, 2);
+    // The report less its last line, at this file's path.
+    const std::string guidePath = "C:\\BVE\\Train\\Commuter\\cabatc32.ini";
+    std::string report = Block(guide, "A faulty one gives one line per fault", "```\n");
+    for (size_t at = report.find(guidePath); at != std::string::npos; at = report.find(guidePath)) {
+        report.replace(at, guidePath.size(), faulty.string());
+    }
+    const std::string last = "cabatc: the built-in layout applies\n";
+    ASSERT_GE(report.size(), last.size());
+    EXPECT_EQ(report.substr(report.size() - last.size()), last);
+    EXPECT_EQ(refused.stderrText, report.substr(0, report.size() - last.size()));
 }
 
 }  // namespace

@@ -12,10 +12,6 @@ std::string CodeMeaning(int32_t code) {
     return row != nullptr ? row->meaning : "not a known code";
 }
 
-std::string SoundLabel(int output) {
-    return std::string(SoundMap[output].label) + " (sound " + std::to_string(SoundMap[output].index) + ")";
-}
-
 // The speed exactly as the plug-in saw it: the shortest text that reads back as the same float.
 std::string Exact(float speed) {
     char text[32];
@@ -28,6 +24,10 @@ std::string BrakeKind(AtcBrake brake, int32_t notch) {
 }
 
 }  // namespace
+
+std::string EventObserver::SoundLabel(int output) const {
+    return std::string(SoundMap[output].label) + " (sound " + std::to_string(layout_.sound[output]) + ")";
+}
 
 void EventObserver::Note(std::string text) {
     events_.push_back({clock_, lastPosition_, lastSpeed_, std::move(text)});
@@ -67,11 +67,12 @@ void EventObserver::Observe(const HostFrame& frame) {
 }
 
 void EventObserver::CodeAndLimit(const HostFrame& frame) {
-    const int32_t code = Panel(frame, PanelAtcCode);
+    const int codeOutput = CodeOutput();
+    const int32_t code = Panel(frame, codeOutput);
     if (codeExpected_) {
         // A code that keeps the limit (switched on, out of service) sets none.
         const int32_t limit = LimitOfCode(code);
-        if (limit != LimitUnchanged && limit != limit_ && code == shown_[PanelAtcCode]) {
+        if (limit != LimitUnchanged && limit != limit_ && code == shown_[codeOutput]) {
             Note("limit " + std::to_string(limit) + " km/h (code " + std::to_string(code) + ")");
         }
         if (limit != LimitUnchanged) {
@@ -79,7 +80,7 @@ void EventObserver::CodeAndLimit(const HostFrame& frame) {
         }
         codeExpected_ = false;
     }
-    if (code != shown_[PanelAtcCode]) {
+    if (code != shown_[codeOutput]) {
         std::string text = "code " + std::to_string(code) + " shown: " + CodeMeaning(code);
         if (LimitOfCode(code) != limit_) {
             text += "; limit in force " + std::to_string(limit_) + " km/h";
@@ -94,7 +95,7 @@ void EventObserver::Lamp(const HostFrame& frame, PanelOutput lamp) {
     }
 }
 
-int EventObserver::DoorLampsLit(const HostFrame& frame) {
+int EventObserver::DoorLampsLit(const HostFrame& frame) const {
     int lit = 0;
     for (int car = 0; car < CarCount; ++car) {
         lit += Panel(frame, PanelCarDoor1 + car) != 0 ? 1 : 0;
@@ -127,11 +128,14 @@ void EventObserver::DoorLamps(const HostFrame& frame) {
 void EventObserver::Sounds(const HostFrame& frame) {
     std::string unchanged;
     for (int output = 0; output < SoundOutputCount; ++output) {
+        if (layout_.sound[output] == NoIndex) {
+            continue;  // never played
+        }
         const int32_t command = Sound(frame, output);
         if (command != lastSound_[output]) {
             SoundCommand(output, command);
         } else if (command != SoundContinue) {
-            unchanged += " " + std::to_string(SoundMap[output].index) + "=" + std::to_string(command);
+            unchanged += " " + std::to_string(layout_.sound[output]) + "=" + std::to_string(command);
         }
         lastSound_[output] = command;
     }
@@ -191,7 +195,7 @@ void EventObserver::RecordSample(const HostFrame& frame) {
     sample.time = frame.vehicle.Time;
     sample.position = frame.position;
     sample.speed = frame.vehicle.Speed;
-    sample.code = Panel(frame, PanelAtcCode);
+    sample.code = Panel(frame, CodeOutput());
     sample.limit = limit_;
     sample.speedCheck = speedCheck_;
     sample.atcBrake = atcBrake_;
@@ -211,9 +215,14 @@ void EventObserver::RecordSample(const HostFrame& frame) {
     frames_.push_back(sample);
 }
 
-std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events) {
+std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events,
+                         const std::string& settingsPath) {
     std::string out = "# cabatc-drive " + scenario.path + ": " + std::to_string(stepMs) +
-                      " ms frames, start code " + std::to_string(scenario.run.startCode) + "\n";
+                      " ms frames, start code " + std::to_string(scenario.run.startCode);
+    if (!settingsPath.empty()) {
+        out += ", settings " + settingsPath;
+    }
+    out += "\n";
     out += "# Events between frames carry the time, position and speed of the frame before them.\n";
     out += "#    time s   position m   speed km/h  event\n";
     char line[96];

@@ -1,7 +1,10 @@
 // Reads the plug-in's frames as a driver reads the cab: the code shown and the
 // limit it sets, the lamps, the sounds as a simulator's player plays them, and
 // the ATC's brake where the returned notch differs from the driver's. Turns
-// each frame into the events of the log and one sample for the chart.
+// each frame into the events of the log and one sample for the chart. Reads
+// every output at its index in the layout; an output set to none is never
+// shown: it keeps the value of an array of zeros (the code: none shown) and
+// makes no event.
 #pragma once
 
 #include <array>
@@ -13,13 +16,17 @@
 #include "frames.h"
 #include "plugin_contract.h"
 #include "scenario.h"
+#include "settings.h"
 
 namespace cabatc::drive {
 
 class EventObserver {
 public:
-    explicit EventObserver(int32_t brakeNotches) : emergencyNotch_(brakeNotches + 1) {
+    EventObserver(int32_t brakeNotches, const Layout& layout)
+        : emergencyNotch_(brakeNotches + 1), layout_(layout) {
         shown_[PanelAtcCode] = -1;  // so that the first frame reports its code
+        shown_[PanelAtcCodeRepeat] = -1;
+        notShown_ = shown_;
     }
 
     // An event at the last frame's time, position and speed; before the first
@@ -40,13 +47,24 @@ public:
     std::vector<Event> TakeEvents() { return std::move(events_); }
 
 private:
-    static int32_t Panel(const HostFrame& frame, int output) { return frame.panel[PanelMap[output].index]; }
-    static int32_t Sound(const HostFrame& frame, int output) { return frame.sound[SoundMap[output].index]; }
+    int32_t Panel(const HostFrame& frame, int output) const {
+        const int32_t index = layout_.panel[output];
+        return index != NoIndex ? frame.panel[index] : notShown_[output];
+    }
+    // A sound set to none carries continue.
+    int32_t Sound(const HostFrame& frame, int output) const {
+        const int32_t index = layout_.sound[output];
+        return index != NoIndex ? frame.sound[index] : SoundContinue;
+    }
+    std::string SoundLabel(int output) const;
+    // The code as the cab shows it: on atc_code, or on atc_code_repeat where
+    // the layout sets atc_code to none.
+    int CodeOutput() const { return layout_.panel[PanelAtcCode] != NoIndex ? PanelAtcCode : PanelAtcCodeRepeat; }
     bool PanelChanged(const HostFrame& frame, int output) const { return Panel(frame, output) != shown_[output]; }
 
     void CodeAndLimit(const HostFrame& frame);
     void Lamp(const HostFrame& frame, PanelOutput lamp);
-    static int DoorLampsLit(const HostFrame& frame);
+    int DoorLampsLit(const HostFrame& frame) const;
     void DoorLamps(const HostFrame& frame);
     void Sounds(const HostFrame& frame);
     void SoundCommand(int output, int32_t command);
@@ -55,6 +73,7 @@ private:
     void RecordSample(const HostFrame& frame);
 
     const int32_t emergencyNotch_;
+    const Layout& layout_;
     std::vector<FrameSample> frames_;
     std::vector<Event> events_;
     size_t frameEventsEnd_ = 0;  // where the events between the last frame and the next begin
@@ -65,6 +84,7 @@ private:
 
     // The last frame's panel, by output; the host's arrays start out as zeros.
     std::array<int32_t, PanelOutputCount> shown_{};
+    std::array<int32_t, PanelOutputCount> notShown_{};  // what an output set to none reads as
     std::array<int32_t, SoundOutputCount> lastSound_{};  // the sound array as the last frame left it
     std::array<bool, SoundOutputCount> looping_{};
 
@@ -74,7 +94,9 @@ private:
     AtcBrake atcBrake_ = AtcBrake::None;
 };
 
-// events.txt: a heading, then one line per event.
-std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events);
+// events.txt: a heading, then one line per event. The heading names the
+// settings file, if the drive ran one.
+std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events,
+                         const std::string& settingsPath = {});
 
 }  // namespace cabatc::drive

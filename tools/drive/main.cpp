@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "chart.h"
 #include "drive.h"
 #include "event_observer.h"
+#include "host_layout.h"
 #include "plugin_api.h"
 #include "scenario.h"
 #include "test_host.h"
@@ -76,13 +78,18 @@ int Drive(int argc, char** argv) {
         "  events.txt  one line per change: codes, limits, ATC brake, alarms, buzzer, doors, ...\n"
         "  chart.png, chart.svg  speed against position and the cab equipment against time\n"
         "A bad scenario is reported as FILE:LINE:COLUMN: what is wrong, with exit status 2, and\n"
-        "nothing is written. The scenario format is described in docs/scenario.md.",
+        "nothing is written. The scenario format is described in docs/scenario.md.\n"
+        "With --settings FILE the library reads that settings file (through CABATC_SETTINGS) and\n"
+        "the drive runs its layout: arrays of its array_size, every output read at its index,\n"
+        "key names pressed as its numbers; the trace and the events name the indexes it gives.\n"
+        "A faulty settings file is reported as FILE:LINE: what is wrong, with exit status 2.",
         "cabatc-drive"};
     std::string scenarioPath;
     std::string outDir;
     int32_t stepMs = 0;
     double until = 0.0;
     std::string library;
+    std::string settingsPath;
     bool noChart = false;
     app.add_option("SCENARIO", scenarioPath, "scenario file (TOML)")->required();
     app.add_option("--out,-o", outDir, "output folder; created if missing")->required();
@@ -92,6 +99,8 @@ int Drive(int argc, char** argv) {
         ->check(CLI::Range(0.0, 2000000.0));
     app.add_option("--library", library,
                    "plug-in library to load (default: libcabatc.so of this build tree)");
+    app.add_option("--settings", settingsPath,
+                   "settings file for the plug-in (default: none, the built-in layout)");
     app.add_flag("--no-chart", noChart, "write the trace and the events only");
     try {
         app.parse(argc, argv);
@@ -109,6 +118,17 @@ int Drive(int argc, char** argv) {
     drive::DriveOptions options{};
     options.stepMs = app.count("--step") > 0 ? stepMs : scenario.run.stepMs;
     options.until = app.count("--until") > 0 ? until : scenario.run.until;
+
+    // The library finds its settings file through CABATC_SETTINGS, read at Load;
+    // without --settings it finds none there, and the drive runs the built-in layout.
+    if (!settingsPath.empty()) {
+        if (!host::ReadHostSettings(settingsPath.c_str(), options.layout, stderr)) {
+            return ExitBadInput;
+        }
+        setenv("CABATC_SETTINGS", settingsPath.c_str(), 1);
+    } else {
+        unsetenv("CABATC_SETTINGS");
+    }
 
     if (library.empty()) {
         library = DefaultLibrary();
@@ -143,7 +163,7 @@ int Drive(int argc, char** argv) {
     };
     std::vector<Output> outputs{output("trace.csv"), output("events.txt")};
     bool ok = WriteFile(outputs[0].partial, result.trace) &&
-              WriteFile(outputs[1].partial, drive::FormatEvents(scenario, options.stepMs, result.events));
+              WriteFile(outputs[1].partial, drive::FormatEvents(scenario, options.stepMs, result.events, settingsPath));
     if (ok && !noChart) {
         outputs.push_back(output("chart.png"));
         outputs.push_back(output("chart.svg"));

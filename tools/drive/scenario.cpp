@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <string_view>
@@ -231,9 +232,11 @@ void ReadPluginKey(const TableReader& r, std::string_view key, Action& action, c
     }
     if (const auto* name = node->as_string()) {
         std::string names;
-        for (const PluginKey& plugin : PluginKeys) {
+        for (int function = 0; function < static_cast<int>(std::size(PluginKeys)); ++function) {
+            const PluginKey& plugin = PluginKeys[function];
             if (name->get() == plugin.name) {
                 action.key = plugin.index;
+                action.keyFunction = function;
                 return;
             }
             names += std::string(plugin.name) + ", ";

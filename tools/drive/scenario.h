@@ -90,6 +90,9 @@ struct Action {
     std::optional<int32_t> power;
     std::optional<int32_t> brake;
     std::optional<int32_t> key;  // pressed now, released before the next frame
+    // The plug-in key that `key` names (PluginKeys order), for a key given by
+    // its name: the drive presses the number that its layout gives the function.
+    std::optional<int> keyFunction;
     std::optional<int32_t> horn;
     DoorCommand door = DoorCommand::None;
     std::string note;

@@ -26,6 +26,7 @@ public:
         Separate();
         out_.append(text, result.ptr);
     }
+    void AddEmpty() { Separate(); }
     void End() { out_ += '\n'; }
 
 private:
@@ -41,16 +42,18 @@ private:
 
 }  // namespace
 
-void AppendTraceHeading(std::string& trace) {
+void AppendTraceHeading(std::string& trace, const Layout& layout) {
     trace += "time_ms,position_m,speed_kmh,bc_pressure_pa,power,brake,reverser,"
              "power_out,brake_out,reverser_out";
-    for (const Channel& channel : PanelMap) {
-        trace += ",panel_" + std::to_string(channel.index);
+    for (int output = 0; output < PanelOutputCount; ++output) {
+        const int32_t index = layout.panel[output];
+        trace += index != NoIndex ? ",panel_" + std::to_string(index)
+                                  : std::string(",panel_none_") + PanelMap[output].name;
     }
     trace += ",sounds\n";
 }
 
-void AppendTraceRow(std::string& trace, const HostFrame& frame) {
+void AppendTraceRow(std::string& trace, const HostFrame& frame, const Layout& layout) {
     CsvRow row(trace);
     row.Add(frame.vehicle.Time);
     row.AddFixed(frame.position, 3);
@@ -62,21 +65,28 @@ void AppendTraceRow(std::string& trace, const HostFrame& frame) {
     row.Add(frame.returned.Power);
     row.Add(frame.returned.Brake);
     row.Add(frame.returned.Reverser);
-    for (const Channel& channel : PanelMap) {
-        row.Add(frame.panel[channel.index]);
+    for (const int32_t index : layout.panel) {
+        if (index != NoIndex) {
+            row.Add(frame.panel[index]);
+        } else {
+            row.AddEmpty();
+        }
     }
     // Every command other than continue, as index=command.
     trace += ',';
     bool first = true;
-    for (const Channel& channel : SoundMap) {
-        const int32_t command = frame.sound[channel.index];
+    for (const int32_t index : layout.sound) {
+        if (index == NoIndex) {
+            continue;
+        }
+        const int32_t command = frame.sound[index];
         if (command != SoundContinue) {
             if (!first) {
                 trace += ' ';
             }
             first = false;
             char text[16];
-            trace.append(text, std::to_chars(text, text + sizeof text, channel.index).ptr);
+            trace.append(text, std::to_chars(text, text + sizeof text, index).ptr);
             trace += '=';
             trace.append(text, std::to_chars(text, text + sizeof text, command).ptr);
         }

@@ -1,9 +1,13 @@
 # Runs a replay that must fail: passes when it exits with STATUS, prints a line
 # matching MESSAGE on stderr, and leaves neither TRACE nor TRACE.partial.
 # -DHOST=program -DLIBRARY=path -DLOG=path -DTRACE=path -DSTATUS=n -DMESSAGE=regex
-# [-DWINE=wine]
+# [-DWINE=wine] [-DSETTINGS=path: run with --settings path]
 file(REMOVE ${TRACE} ${TRACE}.partial)
-execute_process(COMMAND ${WINE} ${HOST} ${LIBRARY} ${LOG} --out ${TRACE}
+set(options)
+if(DEFINED SETTINGS)
+    set(options --settings ${SETTINGS})
+endif()
+execute_process(COMMAND ${WINE} ${HOST} ${LIBRARY} ${LOG} --out ${TRACE} ${options}
     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
 message(STATUS "exit status ${status}, stderr: ${errors}")
 if(NOT status STREQUAL STATUS)

@@ -8,19 +8,9 @@ namespace cabatc::replay {
 namespace {
 
 using host::Canary;
-using host::HostArraySize;
 
-// CheckFrame walks a map alongside the array, so the maps must ascend.
-constexpr bool Ascends(const Channel* map, int count) {
-    for (int i = 1; i < count; ++i) {
-        if (map[i].index <= map[i - 1].index) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(Ascends(PanelMap, PanelOutputCount) && Ascends(SoundMap, SoundOutputCount));
-static_assert(PanelArrayMinimum <= HostArraySize && SoundArrayMinimum <= HostArraySize);
+static_assert(PanelArrayMinimum <= host::HostArraySize && SoundArrayMinimum <= host::HostArraySize);
+static_assert(host::HostArraySize <= MaxArrayElements);
 
 void ReportStray(const LogPosition& at, const char* which, int index, int32_t value,
                  const char* where) {
@@ -30,36 +20,48 @@ void ReportStray(const LogPosition& at, const char* which, int index, int32_t va
 
 }  // namespace
 
-void GuardedArray::FillCanary() {
-    for (int32_t& element : before) {
-        element = Canary;
+void GuardedArray::Configure(int32_t arraySize, const int32_t* indexes, int count) {
+    if (arraySize <= 0 || arraySize > MaxArrayElements) {
+        __builtin_trap();
     }
-    for (int32_t& element : elements) {
-        element = Canary;
+    size = arraySize;
+    for (bool& marked : inLayout) {
+        marked = false;
     }
-    for (int32_t& element : after) {
-        element = Canary;
+    for (int i = 0; i < count; ++i) {
+        if (indexes[i] == NoIndex) {
+            continue;
+        }
+        if (indexes[i] < 0 || indexes[i] >= size) {
+            __builtin_trap();  // the settings reader lets no such layout through
+        }
+        inLayout[indexes[i]] = true;
     }
 }
 
-bool GuardedArray::CheckFrame(const LogPosition& at, const char* which, const Channel* map,
-                              int mapCount, bool passed) const {
+void GuardedArray::FillCanary() {
+    for (int i = 0; i < GuardElements + size + GuardElements; ++i) {
+        storage[i] = Canary;
+    }
+}
+
+bool GuardedArray::CheckFrame(const LogPosition& at, const char* which, bool passed) const {
     bool clean = true;
+    const int32_t* before = storage;
+    const int32_t* elements = Elements();
+    const int32_t* after = elements + size;
     for (int i = 0; i < GuardElements; ++i) {
         if (before[i] != Canary) {
             ReportStray(at, which, i - GuardElements, before[i], "before the array");
             clean = false;
         }
         if (after[i] != Canary) {
-            ReportStray(at, which, HostArraySize + i, after[i], "beyond the array");
+            ReportStray(at, which, size + i, after[i], "beyond the array");
             clean = false;
         }
     }
-    int next = 0;  // the next channel of the map
-    for (int index = 0; index < HostArraySize; ++index) {
-        bool inMap = passed && next < mapCount && map[next].index == index;
-        if (inMap) {
-            ++next;
+    for (int index = 0; index < size; ++index) {
+        if (passed && inLayout[index]) {
             if (elements[index] == Canary) {
                 fprintf(stderr, "%s:%d: Elapse left %s index %d unwritten\n", at.path, at.line,
                         which, index);

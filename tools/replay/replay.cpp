@@ -1,11 +1,14 @@
-// cabatc-replay LIBRARY LOG [--out TRACE]: performs a call log against a
-// plug-in library as the simulator would and writes a trace of everything the
-// library returned (docs/call-log.md, docs/trace.md).
+// cabatc-replay LIBRARY LOG [--out TRACE] [--settings FILE | --layout FILE]:
+// performs a call log against a plug-in library as the simulator would and
+// writes a trace of everything the library returned (docs/call-log.md,
+// docs/trace.md).
 //
 // Here the command line and the calls; beside it the log reader
 // (call_log.cpp), the host's guarded arrays (guarded_array.cpp), the i686
-// calling-convention check (checked_call.cpp) and the trace's layout
-// (trace_layout.h), which cabatc-trace-compare reads by.
+// calling-convention check (checked_call.cpp), the trace's layout
+// (trace_layout.h), which cabatc-trace-compare reads by, and the settings
+// file's reading and the translation of keys and beacon types
+// (common/host_layout.h).
 //
 // One source for three hosts: the native one (dlopen), and Windows hosts for
 // i686 and x86-64 built for the Microsoft ABI against msvcrt.dll alone. Those
@@ -19,6 +22,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "common/host_layout.h"
 #include "common/plugin_api.h"
 #include "common/test_host.h"
 #include "plugin_contract.h"
@@ -32,6 +36,8 @@ namespace {
 using cabatc::BeaconData;
 using cabatc::Channel;
 using cabatc::HandleCommand;
+using SettingsLayout = cabatc::Layout;
+using cabatc::NoIndex;
 using cabatc::PanelMap;
 using cabatc::PanelOutput;
 using cabatc::PanelOutputCount;
@@ -44,6 +50,9 @@ using cabatc::host::ExitBadInput;
 using cabatc::host::ExitFault;
 using cabatc::host::ExitOk;
 using cabatc::host::FloatFromBits;
+using cabatc::host::ReadHostSettings;
+using cabatc::host::TranslateBeaconType;
+using cabatc::host::TranslateKey;
 using cabatc::host::PluginApi;
 using cabatc::host::PluginLibrary;
 using cabatc::replay::Call;
@@ -121,6 +130,8 @@ private:
     int count_;
 };
 
+constexpr SettingsLayout BuiltInLayout = cabatc::BuiltInLayout();
+
 // The host's arrays. Static storage keeps the host's stack small (the
 // Windows hosts link no stack probes).
 GuardedArray PanelArray;
@@ -128,10 +139,17 @@ GuardedArray SoundArray;
 
 class Host {
 public:
-    Host(const char* logPath, FILE* trace) : logPath_(logPath), trace_(trace) {}
+    // The library runs `layout` (its arrays, its outputs' indexes, its keys
+    // and beacon types) from its first Load on, having read its settings
+    // file there; until then the built-in layout.
+    Host(const char* logPath, FILE* trace, const SettingsLayout& layout)
+        : logPath_(logPath), trace_(trace), layout_(layout) {
+        Apply(BuiltInLayout);
+    }
 
     bool Open(const char* libraryPath) {
         libraryPath_ = libraryPath;
+        Apply(BuiltInLayout);  // a library just loaded has not read its file
         const char* missing = nullptr;
         if (library_.Open(libraryPath, &missing)) {
             return true;
@@ -161,6 +179,7 @@ public:
         switch (call.syntax->kind) {
             case CallKind::Load:
                 Checked(name, api.Load);
+                Apply(layout_);
                 break;
             case CallKind::Dispose:
                 Checked(name, api.Dispose);
@@ -209,11 +228,13 @@ public:
             case CallKind::SetReverser:
                 Checked(name, api.SetReverser, a[0]);
                 break;
+            // Keys and beacon types as the layout numbers them; the trace
+            // keeps the log's numbers.
             case CallKind::KeyDown:
-                Checked(name, api.KeyDown, a[0]);
+                Checked(name, api.KeyDown, TranslateKey(*inForce_, a[0]));
                 break;
             case CallKind::KeyUp:
-                Checked(name, api.KeyUp, a[0]);
+                Checked(name, api.KeyUp, TranslateKey(*inForce_, a[0]));
                 break;
             case CallKind::HornBlow:
                 Checked(name, api.HornBlow, a[0]);
@@ -229,7 +250,8 @@ public:
                 break;
             case CallKind::SetBeaconData: {
                 using Layout = trace::BeaconLine;
-                Checked(name, api.SetBeaconData, BeaconData{a[0], a[1], a[2], a[3]});
+                Checked(name, api.SetBeaconData,
+                        BeaconData{TranslateBeaconType(*inForce_, a[0]), a[1], a[2], a[3]});
                 TraceLine out(Layout::Words, line, name);
                 out.Number(Layout::Type, a[0]);
                 out.Number(Layout::Signal, a[1]);
@@ -286,14 +308,14 @@ private:
         bool panelPassed = (a[3] & NullPanel) == 0;
         bool soundPassed = (a[3] & NullSound) == 0;
         HandleCommand handles = Checked(name, library_.Api().Elapse, vehicle,
-                                        panelPassed ? PanelArray.elements : nullptr,
-                                        soundPassed ? SoundArray.elements : nullptr);
+                                        panelPassed ? PanelArray.Elements() : nullptr,
+                                        soundPassed ? SoundArray.Elements() : nullptr);
         ++frames_;
         const LogPosition at{logPath_, line_};
-        if (!PanelArray.CheckFrame(at, "panel", PanelMap, PanelOutputCount, panelPassed)) {
+        if (!PanelArray.CheckFrame(at, "panel", panelPassed)) {
             fault_ = true;
         }
-        if (!SoundArray.CheckFrame(at, "sound", SoundMap, SoundOutputCount, soundPassed)) {
+        if (!SoundArray.CheckFrame(at, "sound", soundPassed)) {
             fault_ = true;
         }
 
@@ -307,29 +329,48 @@ private:
         out.Number(Layout::Reverser, handles.Reverser);
         out.Number(Layout::ConstantSpeed, handles.ConstantSpeed);
         out.Text(Layout::PanelMark, trace::PanelMarkText);
+        // Each output as read at its index in the layout.
         for (int output = 0; output < PanelOutputCount; ++output) {
-            int word = Layout::PanelValue(static_cast<PanelOutput>(output));
-            if (panelPassed) {
-                out.Number(word, PanelArray.elements[PanelMap[output].index]);
-            } else {
-                out.Text(word, trace::NotPassed);
-            }
+            OutputValue(out, Layout::PanelValue(static_cast<PanelOutput>(output)), panelPassed,
+                        PanelArray, inForce_->panel[output]);
         }
         out.Text(Layout::SoundMark, trace::SoundMarkText);
         for (int output = 0; output < SoundOutputCount; ++output) {
-            int word = Layout::SoundValue(static_cast<SoundOutput>(output));
-            if (soundPassed) {
-                out.Number(word, SoundArray.elements[SoundMap[output].index]);
-            } else {
-                out.Text(word, trace::NotPassed);
-            }
+            OutputValue(out, Layout::SoundValue(static_cast<SoundOutput>(output)), soundPassed,
+                        SoundArray, inForce_->sound[output]);
         }
         out.Write(trace_);
         return Status();
     }
 
+    // The layout in force from now on: the arrays and the indexes that the
+    // frames must write.
+    void Apply(const SettingsLayout& layout) {
+        if (inForce_ == &layout) {
+            return;
+        }
+        inForce_ = &layout;
+        PanelArray.Configure(layout.arraySize, layout.panel, PanelOutputCount);
+        SoundArray.Configure(layout.arraySize, layout.sound, SoundOutputCount);
+    }
+
+    // One output's word: "-" for an array not passed, the trace's mark for an
+    // output that the layout does not write, else its value.
+    static void OutputValue(TraceLine& out, int word, bool passed, const GuardedArray& array,
+                            int32_t index) {
+        if (!passed) {
+            out.Text(word, trace::NotPassed);
+        } else if (index == NoIndex) {
+            out.Text(word, trace::NotInLayout);
+        } else {
+            out.Number(word, array.Elements()[index]);
+        }
+    }
+
     const char* logPath_;
     FILE* trace_;
+    const SettingsLayout& layout_;
+    const SettingsLayout* inForce_ = nullptr;
     const char* libraryPath_ = nullptr;
     PluginLibrary library_;
     int line_ = 0;
@@ -373,8 +414,8 @@ bool ValidateLog(const char* logPath) {
 }
 
 // Performs the log and writes the trace; returns the exit status.
-int Replay(const char* libraryPath, const char* logPath, FILE* trace) {
-    Host host(logPath, trace);
+int Replay(const char* libraryPath, const char* logPath, FILE* trace, const SettingsLayout& layout) {
+    Host host(logPath, trace, layout);
     if (!host.Open(libraryPath)) {
         return ExitBadInput;
     }
@@ -408,16 +449,37 @@ int Replay(const char* libraryPath, const char* logPath, FILE* trace) {
 }
 
 const char* const Usage =
-    "usage: cabatc-replay LIBRARY LOG [--out TRACE]\n"
+    "usage: cabatc-replay LIBRARY LOG [--out TRACE] [--settings FILE | --layout FILE]\n"
     "Performs the call log LOG against the plug-in library LIBRARY and writes the\n"
     "trace to TRACE (written under a temporary name, renamed when complete), or to\n"
     "standard output. Exit status 0 on success, 1 when the library wrote outside\n"
-    "the channel maps or broke the calling convention, 2 for unusable input.\n";
+    "its layout or broke the calling convention, 2 for unusable input.\n"
+    "  --settings FILE  the library reads the settings file FILE (CABATC_SETTINGS);\n"
+    "                   the host runs its layout\n"
+    "  --layout FILE    the host runs the layout of the settings file FILE, which\n"
+    "                   the library finds beside itself\n"
+    "Without either, CABATC_SETTINGS is removed and the host runs the built-in\n"
+    "layout. Keys and beacon types of the log are the built-in numbers; the host\n"
+    "sends them as the layout numbers their functions.\n";
+
+// The library's environment: CABATC_SETTINGS names `path`, or, for null, is
+// not set, so that the library looks for its file beside itself.
+bool PointLibraryAt(const char* path) {
+#ifdef _WIN32
+    // Removing a variable that is not set is no failure.
+    return SetEnvironmentVariableA("CABATC_SETTINGS", path) != 0 || path == nullptr;
+#else
+    return path != nullptr ? setenv("CABATC_SETTINGS", path, 1) == 0
+                           : unsetenv("CABATC_SETTINGS") == 0;
+#endif
+}
 
 int Run(int argc, char** argv) {
     const char* positional[2] = {nullptr, nullptr};
     int positionalCount = 0;
     const char* outPath = nullptr;
+    const char* settingsPath = nullptr;  // --settings
+    const char* layoutPath = nullptr;  // --layout
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(Usage, stdout);
@@ -425,6 +487,10 @@ int Run(int argc, char** argv) {
         }
         if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outPath = argv[++i];
+        } else if (strcmp(argv[i], "--settings") == 0 && i + 1 < argc) {
+            settingsPath = argv[++i];
+        } else if (strcmp(argv[i], "--layout") == 0 && i + 1 < argc) {
+            layoutPath = argv[++i];
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
             fprintf(stderr, "cabatc-replay: unknown option %s\n%s", argv[i], Usage);
             return ExitBadInput;
@@ -439,8 +505,24 @@ int Run(int argc, char** argv) {
         fputs(Usage, stderr);
         return ExitBadInput;
     }
+    if (settingsPath != nullptr && layoutPath != nullptr) {
+        fprintf(stderr, "cabatc-replay: --settings and --layout exclude each other\n%s", Usage);
+        return ExitBadInput;
+    }
     const char* libraryPath = positional[0];
     const char* logPath = positional[1];
+
+    // The layout that the host runs, and the library's way to it.
+    static SettingsLayout layout;
+    layout = cabatc::BuiltInLayout();
+    const char* layoutFile = settingsPath != nullptr ? settingsPath : layoutPath;
+    if (layoutFile != nullptr && !ReadHostSettings(layoutFile, layout, stderr)) {
+        return ExitBadInput;
+    }
+    if (!PointLibraryAt(settingsPath)) {
+        fputs("cabatc-replay: cannot set CABATC_SETTINGS\n", stderr);
+        return ExitBadInput;
+    }
 
     // The whole log is checked before anything runs, so that a malformed
     // line leaves no trace behind.
@@ -468,7 +550,7 @@ int Run(int argc, char** argv) {
 #endif
     }
 
-    int status = Replay(libraryPath, logPath, trace);
+    int status = Replay(libraryPath, logPath, trace, layout);
 
     if (outPath == nullptr) {
         if (fflush(stdout) != 0 && status == ExitOk) {

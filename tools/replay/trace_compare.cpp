@@ -7,6 +7,11 @@
 // announcements are checked on their own against the generator recomputed
 // from its own window; two traces may then differ only where one of them
 // plays a checked announcement.
+//
+// With --layout FILE, the traces after the first come from runs under the
+// layout of that settings file, the first from a run under the built-in
+// layout: an output that the layout sets to none must show "none" in them,
+// and is compared nowhere, its announcements checked nowhere either.
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/host_layout.h"
 #include "common/test_host.h"
 #include "plugin_contract.h"
 #include "replay/trace_layout.h"
@@ -67,6 +73,17 @@ struct Trace {
     long calls = 0;
     long frames = 0;
     long announcements = 0;  // plays checked against a seed window
+    const cabatc::Layout* layout = nullptr;  // the run's layout, if not the built-in one
+    uint32_t unseen = 0;  // bit k: announcement k is set to none
+
+    void RunsUnder(const cabatc::Layout& moved) {
+        layout = &moved;
+        for (int k = 0; k < AnnouncementCount; ++k) {
+            if (moved.sound[cabatc::AnnouncementSound + k] == cabatc::NoIndex) {
+                unseen |= 1U << static_cast<unsigned>(k);
+            }
+        }
+    }
 
     [[noreturn]] void Fail(size_t line, const std::string& what) const {
         throw TraceError{path + ": trace line " + std::to_string(line + 1) + ": " + what};
@@ -145,6 +162,7 @@ class AnnouncementCheck {
 public:
     void Check(Trace& trace) {
         Reset();
+        unseen_ = trace.unseen;
         for (size_t i = trace::FirstCallLine; i + 1 < trace.words.size(); ++i) {
             const auto& w = trace.words[i];
             if (w.size() <= trace::CallNameWord) {
@@ -153,6 +171,8 @@ public:
             const std::string& call = w[trace::CallNameWord];
             if (call == "Reload") {
                 Reset();
+            } else if (call == "Load") {
+                loaded_ = true;  // the library has read its settings file
             } else if (call == "Initialize") {
                 if (w.size() != Initialize::Words ||
                     w[Initialize::SeedMark] != trace::SeedMarkText) {
@@ -172,6 +192,9 @@ public:
                 closedSinceOpen_ = true;
             } else if (call == "Elapse") {
                 Frame(trace, i);
+                if (trace.layout != nullptr) {
+                    OutputsSetToNone(trace, i);
+                }
             }
         }
     }
@@ -185,6 +208,7 @@ private:
     void Reset() {
         candidates_ = {{1U, 0U}};  // the generator's state before the first seeding
         closedSinceOpen_ = false;
+        loaded_ = false;
         window_ = "the load-time state";
     }
 
@@ -235,9 +259,10 @@ private:
         }
         std::vector<Candidate> kept;
         std::set<uint32_t> expected;
+        const uint32_t unseen = loaded_ ? unseen_ : 0U;
         for (const Candidate& c : candidates_) {
-            expected.insert(c.playing);
-            if (c.playing == observed) {
+            expected.insert(c.playing & ~unseen);
+            if ((c.playing & ~unseen) == observed) {
                 kept.push_back({c.state, 0U});
             }
         }
@@ -250,6 +275,33 @@ private:
                                  " give " + want);
         }
         candidates_ = std::move(kept);
+    }
+
+    // Under a layout, from Load on, an output set to none shows "none" (or
+    // "-" where its array was not passed), and only such an output does;
+    // before Load the library runs the built-in layout.
+    void OutputsSetToNone(const Trace& trace, size_t line) const {
+        const auto& w = trace.words[line];
+        auto check = [&](int at, int32_t index, const char* which, const char* name) {
+            const std::string& word = w[static_cast<size_t>(at)];
+            const bool none = loaded_ && index == cabatc::NoIndex;
+            if (none && word != trace::NotInLayout && word != trace::NotPassed) {
+                trace.Fail(line, std::string(which) + " output " + name + " is none in the layout, but shows " +
+                                     word);
+            }
+            if (!none && word == trace::NotInLayout) {
+                trace.Fail(line, std::string(which) + " output " + name + " shows none, but the layout in force " +
+                                     "writes it");
+            }
+        };
+        for (int output = 0; output < cabatc::PanelOutputCount; ++output) {
+            check(Elapse::PanelValue(static_cast<cabatc::PanelOutput>(output)), trace.layout->panel[output], "panel",
+                  cabatc::PanelMap[output].name);
+        }
+        for (int output = 0; output < cabatc::SoundOutputCount; ++output) {
+            check(Elapse::SoundValue(static_cast<cabatc::SoundOutput>(output)), trace.layout->sound[output], "sound",
+                  cabatc::SoundMap[output].name);
+        }
     }
 
     static std::string Set(uint32_t playing) {
@@ -267,13 +319,16 @@ private:
     }
 
     std::vector<Candidate> candidates_;
+    uint32_t unseen_ = 0;  // announcements that the trace cannot show under its layout
+    bool loaded_ = false;  // Load was called: the trace's layout is in force
     bool closedSinceOpen_ = false;
     std::string window_;
 };
 
 // Two lines agree when they are identical, when they are one Initialize with
 // different seed windows, or one frame whose announcements differ only where
-// one of the two plays a checked announcement.
+// one of the two plays a checked announcement. In a frame of `b`, an output
+// that b's layout sets to none is left out if it shows "none".
 bool Agree(const Trace& a, const Trace& b, size_t line) {
     if (a.lines[line] == b.lines[line]) {
         return true;
@@ -291,6 +346,18 @@ bool Agree(const Trace& a, const Trace& b, size_t line) {
         for (int k = 0; k < AnnouncementCount; ++k) {
             const size_t at = AnnouncementWord(k);
             mayDiffer[at] = wa[at] == PlayOnce || wb[at] == PlayOnce;
+        }
+        if (b.layout != nullptr) {
+            for (int output = 0; output < cabatc::PanelOutputCount; ++output) {
+                const auto at = static_cast<size_t>(Elapse::PanelValue(static_cast<cabatc::PanelOutput>(output)));
+                mayDiffer[at] = mayDiffer[at] ||
+                                (b.layout->panel[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
+            }
+            for (int output = 0; output < cabatc::SoundOutputCount; ++output) {
+                const auto at = static_cast<size_t>(Elapse::SoundValue(static_cast<cabatc::SoundOutput>(output)));
+                mayDiffer[at] = mayDiffer[at] ||
+                                (b.layout->sound[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
+            }
         }
     }
     for (size_t i = 0; i < wa.size(); ++i) {
@@ -310,9 +377,13 @@ int Run(int argc, char** argv) {
         "Checks that traces of one call log agree, and each trace's announcements\n"
         "against the seed windows that it recorded."};
     std::vector<std::string> paths;
+    std::string layoutPath;
     app.add_option("traces", paths, "traces of the same log; the first is the reference")
         ->required()
         ->check(CLI::ExistingFile);
+    app.add_option("--layout", layoutPath,
+                   "settings file under whose layout the traces after the first ran; the first\n"
+                   "ran under the built-in layout. Outputs set to none are not compared.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -320,10 +391,17 @@ int Run(int argc, char** argv) {
         return app.exit(error) == 0 ? ExitOk : ExitBadInput;
     }
 
+    static cabatc::Layout layout;
+    if (!layoutPath.empty() && !cabatc::host::ReadHostSettings(layoutPath.c_str(), layout, stderr)) {
+        return ExitBadInput;
+    }
     try {
         std::vector<Trace> traces;
         for (const std::string& path : paths) {
             traces.push_back(ReadTrace(path));
+            if (!layoutPath.empty() && traces.size() > 1) {
+                traces.back().RunsUnder(layout);
+            }
             AnnouncementCheck{}.Check(traces.back());
         }
         const Trace& reference = traces.front();

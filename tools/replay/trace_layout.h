@@ -31,6 +31,9 @@ inline constexpr int FirstArgumentWord = 2;
 
 // What an array passed as a null pointer shows for each of its values.
 inline constexpr const char* NotPassed = "-";
+// What an output shows that the host's settings file sets to none: the
+// library writes it nowhere.
+inline constexpr const char* NotInLayout = "none";
 
 // LINE GetPluginVersion = VERSION
 struct VersionLine {
