@@ -24,7 +24,26 @@ SettingsFaults Faults;
 constexpr size_t ReportCapacity = 8192;
 char Report[ReportCapacity];
 
+// Paths in the system's own characters: UTF-16 on Windows, bytes elsewhere.
+#ifdef _WIN32
+using PathChar = wchar_t;
+#else
+using PathChar = char;
+#endif
 constexpr size_t PathCapacity = 4096;
+PathChar Path[PathCapacity];
+
+// Copies the ASCII `name` into `path` from `at` on; false if it does not fit.
+bool PutName(PathChar* path, size_t at, const char* name) {
+    for (; *name != '\0'; ++name) {
+        if (at + 1 >= PathCapacity) {
+            return false;
+        }
+        path[at++] = static_cast<PathChar>(*name);
+    }
+    path[at] = 0;
+    return true;
+}
 
 // A text being put together in a fixed buffer; whatever does not fit is cut.
 class TextBuilder {
@@ -42,12 +61,12 @@ public:
             buffer_[length_] = '\0';
         }
     }
-    void AddNumber(int64_t value) {
+    void AddNumber(int32_t value) {
         if (value < 0) {
             AddChar('-');
         }
-        uint64_t magnitude = value < 0 ? 0U - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-        char digits[24];
+        uint32_t magnitude = value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+        char digits[12];
         size_t count = 0;
         do {
             digits[count++] = static_cast<char>('0' + magnitude % 10U);
@@ -65,65 +84,36 @@ private:
     size_t length_ = 0;
 };
 
-// The report of a file that was read: `path` as UTF-8.
-size_t ComposeReport(const char* path, bool read, bool accepted) {
-    TextBuilder report(Report, ReportCapacity);
-    if (!read) {
-        report.Add(path);
-        report.Add(": cannot be read\n");
-    } else if (accepted) {
-        report.Add("cabatc: settings read from ");
-        report.Add(path);
-        report.Add("\n");
-        return report.Length();
-    } else {
-        const int kept = Faults.count < MaxSettingsFaults ? Faults.count : MaxSettingsFaults;
-        for (int i = 0; i < kept; ++i) {
-            report.Add(path);
-            report.AddChar(':');
-            if (Faults.fault[i].line > 0) {
-                report.AddNumber(Faults.fault[i].line);
-                report.AddChar(':');
-            }
-            report.AddChar(' ');
-            report.Add(Faults.fault[i].text);
-            report.AddChar('\n');
-        }
-        if (Faults.count > kept) {
-            report.Add(path);
-            report.Add(": ");
-            report.AddNumber(Faults.count - kept);
-            report.Add(" more faults\n");
-        }
-    }
-    report.Add("cabatc: the built-in layout applies\n");
-    return report.Length();
-}
+enum class Opened { Absent, Unreadable, Read };
+
+// ---------------------------------------------------------------------------
+// The system's calls: the named file, the library's own folder, reading a
+// file whole, the path as UTF-8 text, and writing the report.
 
 #ifdef _WIN32
 
-constexpr wchar_t SharedName[] = L"cabatc.ini";
-constexpr wchar_t ReportName[] = L"cabatc.log";
+char PathText[PathCapacity * 3];
 
-wchar_t PathW[PathCapacity];
-char PathUtf8[PathCapacity * 3];
-
-// Copies `from` after `to[at]`; false if it does not fit.
-bool AppendW(wchar_t* to, size_t capacity, size_t at, const wchar_t* from) {
-    for (; *from != L'\0'; ++from) {
-        if (at + 1 >= capacity) {
-            return false;
-        }
-        to[at++] = *from;
-    }
-    to[at] = L'\0';
-    return true;
+// The file that CABATC_SETTINGS names into Path: its length, 0 if unset.
+size_t NamedFile() {
+    return GetEnvironmentVariableW(L"CABATC_SETTINGS", Path, static_cast<DWORD>(PathCapacity));
 }
 
-enum class Opened { Absent, Unreadable, Read };
+// This library's own path into Path: its length, 0 if unknown.
+size_t OwnPath() {
+    HMODULE module = nullptr;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&ReadSettingsFile), &module) == 0) {
+        return 0;
+    }
+    const DWORD length = GetModuleFileNameW(module, Path, static_cast<DWORD>(PathCapacity));
+    return length < PathCapacity ? length : 0;
+}
 
-Opened ReadWhole(const wchar_t* path, size_t& size) {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+constexpr bool IsSeparator(PathChar c) { return c == L'\\' || c == L'/'; }
+
+Opened ReadWhole(size_t& size) {
+    HANDLE file = CreateFileW(Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
@@ -147,43 +137,19 @@ Opened ReadWhole(const wchar_t* path, size_t& size) {
     return ok ? Opened::Read : Opened::Unreadable;
 }
 
-// The folder of this library, with its separator, in PathW; returns its
-// length, and the base name's end (before its extension) in `stem`.
-size_t OwnFolder(size_t& stem) {
-    HMODULE module = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&ReadSettingsFile), &module) == 0) {
-        return 0;
-    }
-    const DWORD length = GetModuleFileNameW(module, PathW, static_cast<DWORD>(PathCapacity));
-    if (length == 0 || length >= PathCapacity) {
-        return 0;
-    }
-    size_t folder = 0;
-    stem = length;
-    for (size_t i = 0; i < length; ++i) {
-        if (PathW[i] == L'\\' || PathW[i] == L'/') {
-            folder = i + 1;
-            stem = length;
-        } else if (PathW[i] == L'.') {
-            stem = i;
-        }
-    }
-    return folder;
-}
-
-const char* Utf8(const wchar_t* path) {
-    const int written = WideCharToMultiByte(CP_UTF8, 0, path, -1, PathUtf8, static_cast<int>(sizeof PathUtf8),
+const char* PathAsText() {
+    const int written = WideCharToMultiByte(CP_UTF8, 0, Path, -1, PathText, static_cast<int>(sizeof PathText),
                                             nullptr, nullptr);
-    return written > 0 ? PathUtf8 : "(settings file)";
+    return written > 0 ? PathText : "(settings file)";
 }
 
 void WriteReport(size_t length) {
     wchar_t reportPath[PathCapacity];
     const DWORD folder = GetTempPathW(static_cast<DWORD>(PathCapacity), reportPath);
-    if (folder == 0 || folder >= PathCapacity || !AppendW(reportPath, PathCapacity, folder, ReportName)) {
+    if (folder == 0 || folder >= PathCapacity || !PutName(reportPath, folder, "cabatc.log")) {
         return;
     }
+    // A link at the report's name is replaced, never followed.
     HANDLE file = CreateFileW(reportPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -194,63 +160,7 @@ void WriteReport(size_t length) {
     CloseHandle(file);
 }
 
-// Reads the file at PathW, if there is one; true if it was there.
-bool ReadAt(Layout& layout) {
-    size_t size = 0;
-    const Opened opened = ReadWhole(PathW, size);
-    if (opened == Opened::Absent) {
-        return false;
-    }
-    const bool read = opened == Opened::Read;
-    const bool accepted = read && ReadSettings(Text, size, layout, Faults);
-    WriteReport(ComposeReport(Utf8(PathW), read, accepted));
-    return true;
-}
-
-}  // namespace
-
-Layout ReadSettingsFile() {
-    Layout layout = BuiltInLayout();
-    const DWORD named = GetEnvironmentVariableW(L"CABATC_SETTINGS", PathW, static_cast<DWORD>(PathCapacity));
-    if (named > 0) {
-        // Too long a name cannot be a file this reads; it is not looked for beside the library either.
-        if (named < PathCapacity && !ReadAt(layout)) {
-            WriteReport(ComposeReport(Utf8(PathW), false, false));
-        }
-        return layout;
-    }
-    size_t stem = 0;
-    const size_t folder = OwnFolder(stem);
-    if (folder == 0) {
-        return layout;
-    }
-    // <base name>.ini beside the library, then cabatc.ini there.
-    if (AppendW(PathW, PathCapacity, stem, L".ini") && ReadAt(layout)) {
-        return layout;
-    }
-    if (AppendW(PathW, PathCapacity, folder, SharedName)) {
-        ReadAt(layout);
-    }
-    return layout;
-}
-
 #else
-
-constexpr char SharedName[] = "cabatc.ini";
-constexpr char ReportName[] = "cabatc.log";
-
-char Path[PathCapacity];
-
-bool Append(char* to, size_t capacity, size_t at, const char* from) {
-    for (; *from != '\0'; ++from) {
-        if (at + 1 >= capacity) {
-            return false;
-        }
-        to[at++] = *from;
-    }
-    to[at] = '\0';
-    return true;
-}
 
 size_t Length(const char* text) {
     size_t length = 0;
@@ -260,10 +170,34 @@ size_t Length(const char* text) {
     return length;
 }
 
-enum class Opened { Absent, Unreadable, Read };
+// Copies `text` into Path: its length, 0 if it is empty or does not fit.
+size_t PutPath(const char* text) {
+    const size_t length = Length(text);
+    return length < PathCapacity && PutName(Path, 0, text) ? length : 0;
+}
 
-Opened ReadWhole(const char* path, size_t& size) {
-    const int file = open(path, O_RDONLY | O_CLOEXEC);
+size_t NamedFile() {
+    const char* named = getenv("CABATC_SETTINGS");
+    if (named == nullptr || *named == '\0') {
+        return 0;
+    }
+    // Too long a name still counts as named: it is then not read, and not looked for beside the library.
+    const size_t length = PutPath(named);
+    return length > 0 ? length : PathCapacity;
+}
+
+size_t OwnPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ReadSettingsFile), &info) == 0 || info.dli_fname == nullptr) {
+        return 0;
+    }
+    return PutPath(info.dli_fname);
+}
+
+constexpr bool IsSeparator(PathChar c) { return c == '/'; }
+
+Opened ReadWhole(size_t& size) {
+    const int file = open(Path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return Opened::Absent;
     }
@@ -284,29 +218,7 @@ Opened ReadWhole(const char* path, size_t& size) {
     return ok ? Opened::Read : Opened::Unreadable;
 }
 
-// The folder of this library, with its separator, in Path; returns its
-// length, and the base name's end (before its extension) in `stem`.
-size_t OwnFolder(size_t& stem) {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ReadSettingsFile), &info) == 0 || info.dli_fname == nullptr) {
-        return 0;
-    }
-    const size_t length = Length(info.dli_fname);
-    if (length >= PathCapacity || !Append(Path, PathCapacity, 0, info.dli_fname)) {
-        return 0;
-    }
-    size_t folder = 0;
-    stem = length;
-    for (size_t i = 0; i < length; ++i) {
-        if (Path[i] == '/') {
-            folder = i + 1;
-            stem = length;
-        } else if (Path[i] == '.' && stem == length) {
-            stem = i;  // the first dot of the base name: libcabatc.so.1 is libcabatc
-        }
-    }
-    return folder;
-}
+const char* PathAsText() { return Path; }
 
 void WriteReport(size_t length) {
     char reportPath[PathCapacity];
@@ -315,8 +227,7 @@ void WriteReport(size_t length) {
         folder = "/tmp";
     }
     const size_t at = Length(folder);
-    if (at + 1 >= PathCapacity || !Append(reportPath, PathCapacity, 0, folder) ||
-        !Append(reportPath, PathCapacity, at, "/") || !Append(reportPath, PathCapacity, at + 1, ReportName)) {
+    if (at + 1 >= PathCapacity || !PutName(reportPath, 0, folder) || !PutName(reportPath, at, "/cabatc.log")) {
         return;
     }
     // Never through a link that someone else put in a shared folder.
@@ -335,16 +246,57 @@ void WriteReport(size_t length) {
     close(file);
 }
 
-// Reads the file at Path, if there is one; true if it was there.
+#endif
+
+// ---------------------------------------------------------------------------
+
+// The report of the file at Path.
+size_t ComposeReport(bool read, bool accepted) {
+    const char* path = PathAsText();
+    TextBuilder report(Report, ReportCapacity);
+    if (accepted) {
+        report.Add("cabatc: settings read from ");
+        report.Add(path);
+        report.AddChar('\n');
+        return report.Length();
+    }
+    if (!read) {
+        report.Add(path);
+        report.Add(": cannot be read\n");
+    }
+    const int kept = Faults.count < MaxSettingsFaults ? Faults.count : MaxSettingsFaults;
+    for (int i = 0; read && i < kept; ++i) {
+        report.Add(path);
+        report.AddChar(':');
+        if (Faults.fault[i].line > 0) {
+            report.AddNumber(Faults.fault[i].line);
+            report.AddChar(':');
+        }
+        report.AddChar(' ');
+        report.Add(Faults.fault[i].text);
+        report.AddChar('\n');
+    }
+    if (read && Faults.count > kept) {
+        report.Add(path);
+        report.Add(": ");
+        report.AddNumber(Faults.count - kept);
+        report.Add(" more faults\n");
+    }
+    report.Add("cabatc: the built-in layout applies\n");
+    return report.Length();
+}
+
+// Reads the file at Path into `layout` and reports it; false if there is no
+// such file, which is not reported.
 bool ReadAt(Layout& layout) {
     size_t size = 0;
-    const Opened opened = ReadWhole(Path, size);
+    const Opened opened = ReadWhole(size);
     if (opened == Opened::Absent) {
         return false;
     }
     const bool read = opened == Opened::Read;
     const bool accepted = read && ReadSettings(Text, size, layout, Faults);
-    WriteReport(ComposeReport(Path, read, accepted));
+    WriteReport(ComposeReport(read, accepted));
     return true;
 }
 
@@ -352,28 +304,35 @@ bool ReadAt(Layout& layout) {
 
 Layout ReadSettingsFile() {
     Layout layout = BuiltInLayout();
-    const char* named = getenv("CABATC_SETTINGS");
-    if (named != nullptr && *named != '\0') {
-        if (Length(named) < PathCapacity && Append(Path, PathCapacity, 0, named) && !ReadAt(layout)) {
-            WriteReport(ComposeReport(Path, false, false));
+    if (const size_t named = NamedFile(); named > 0) {
+        if (named < PathCapacity && !ReadAt(layout)) {
+            WriteReport(ComposeReport(false, false));
         }
         return layout;
     }
-    size_t stem = 0;
-    const size_t folder = OwnFolder(stem);
+    const size_t length = OwnPath();
+    // The folder ends after the last separator, the base name at its last dot.
+    size_t folder = 0;
+    size_t stem = length;
+    for (size_t i = 0; i < length; ++i) {
+        if (IsSeparator(Path[i])) {
+            folder = i + 1;
+            stem = length;
+        } else if (Path[i] == '.') {
+            stem = i;
+        }
+    }
     if (folder == 0) {
         return layout;
     }
     // <base name>.ini beside the library, then cabatc.ini there.
-    if (Append(Path, PathCapacity, stem, ".ini") && ReadAt(layout)) {
+    if (PutName(Path, stem, ".ini") && ReadAt(layout)) {
         return layout;
     }
-    if (Append(Path, PathCapacity, folder, SharedName)) {
+    if (PutName(Path, folder, "cabatc.ini")) {
         ReadAt(layout);
     }
     return layout;
 }
-
-#endif
 
 }  // namespace cabatc
