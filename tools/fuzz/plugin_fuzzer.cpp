@@ -1,7 +1,9 @@
 // libFuzzer target: decodes its input into host calls with arbitrary arguments
 // (fuzz_input.h), performs them on a fresh state record through the entry
 // points and checks the record's invariants after every call. A violation is
-// printed and traps.
+// printed and traps. Half the inputs (by a digest of the input) load a layout
+// of their own, as a settings file would give it: outputs, keys and beacon
+// types moved, some to none, in arrays of 256 or 1024 elements.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "fuzz_input.h"
 #include "host/plugin_entry.h"
 #include "plugin_contract.h"
+#include "settings.h"
 
 namespace {
 
@@ -24,24 +27,72 @@ using cabatc::fuzz::Call;
 using cabatc::fuzz::Op;
 
 using cabatc::host::Canary;
-using cabatc::host::HostArraySize;
+using cabatc::Layout;
+using cabatc::NoIndex;
 
 bool IsFlag(int32_t value) { return value == 0 || value == 1; }
 bool IsSoundCommand(int32_t value) {
     return value == cabatc::SoundStop || value == cabatc::SoundLoop ||
            value == cabatc::SoundPlayOnce || value == cabatc::SoundContinue;
 }
-// Which of the host's array elements a channel map names.
+// The output that a layout sends to each element of an array, or -1.
 template <size_t N>
-constexpr std::array<bool, HostArraySize> Mapped(const cabatc::Channel (&map)[N]) {
-    std::array<bool, HostArraySize> mapped{};
-    for (const cabatc::Channel& channel : map) {
-        mapped[static_cast<size_t>(channel.index)] = true;
+std::array<int, cabatc::ExtendedArraySize> OutputsAt(const int32_t (&indexes)[N]) {
+    std::array<int, cabatc::ExtendedArraySize> outputs{};
+    outputs.fill(-1);
+    for (size_t output = 0; output < N; ++output) {
+        if (indexes[output] != NoIndex) {
+            outputs[static_cast<size_t>(indexes[output])] = static_cast<int>(output);
+        }
     }
-    return mapped;
+    return outputs;
 }
-constexpr std::array<bool, HostArraySize> PanelMapped = Mapped(cabatc::PanelMap);
-constexpr std::array<bool, HostArraySize> SoundMapped = Mapped(cabatc::SoundMap);
+
+// A layout of the input's own: the built-in one for half the inputs, else
+// every output, key and beacon type moved by a generator seeded from a
+// digest of the input, one in eight to none.
+Layout LayoutFor(const uint8_t* data, size_t size) {
+    uint32_t digest = 2166136261U;
+    for (size_t i = 0; i < size; ++i) {
+        digest = (digest ^ data[i]) * 16777619U;
+    }
+    if ((digest & 1U) == 0U) {
+        return cabatc::BuiltInLayout();
+    }
+    uint32_t state = digest | 1U;
+    const auto next = [&state] {
+        state ^= state << 13U;
+        state ^= state >> 17U;
+        state ^= state << 5U;
+        return state;
+    };
+    Layout layout = cabatc::BuiltInLayout();
+    layout.arraySize = (next() & 1U) != 0U ? cabatc::ExtendedArraySize : cabatc::DefaultArraySize;
+    // Distinct numbers from 0 to `limit` - 1 for each of `count` slots.
+    const auto assign = [&next](int32_t* slots, int count, uint32_t limit) {
+        for (int slot = 0; slot < count; ++slot) {
+            slots[slot] = NoIndex;
+        }
+        for (int slot = 0; slot < count; ++slot) {
+            if (next() % 8U == 0U) {
+                continue;  // none
+            }
+            for (;;) {
+                const auto number = static_cast<int32_t>(next() % limit);
+                if (std::find(slots, slots + count, number) == slots + count) {
+                    slots[slot] = number;
+                    break;
+                }
+            }
+        }
+    };
+    const auto size32 = static_cast<uint32_t>(layout.arraySize);
+    assign(layout.panel, cabatc::PanelOutputCount, size32);
+    assign(layout.sound, cabatc::SoundOutputCount, size32);
+    assign(layout.key, cabatc::KeyFunctionCount, cabatc::HostKeyCount);
+    assign(layout.beacon, cabatc::BeaconFunctionCount, (next() & 1U) != 0U ? 16U : 2147483647U);
+    return layout;
+}
 
 // The record's bytes: "changed nothing" must hold for NaN speeds too.
 using Snapshot = std::array<unsigned char, sizeof(PluginState)>;
@@ -56,7 +107,11 @@ const auto& SoundCommands(const PluginState& s) { return s.SoundCommand; }
 
 class FuzzRun {
 public:
-    FuzzRun() : panel_(new int32_t[HostArraySize]), sound_(new int32_t[HostArraySize]) {
+    explicit FuzzRun(const Layout& layout)
+        : layout_(layout),
+          arraySize_(layout.arraySize),
+          panel_(new int32_t[static_cast<size_t>(layout.arraySize)]),
+          sound_(new int32_t[static_cast<size_t>(layout.arraySize)]) {
         FreshLibrary();
     }
 
@@ -66,10 +121,14 @@ public:
         const int32_t brakeOutputBefore = s_.BrakeOutput;
         const int32_t* w = call.words;
         switch (call.op) {
-            case Op::Load:
-                cabatc::Load(s_);
-                Expect(Bytes(s_) == before, "Load changed the state");
+            case Op::Load: {
+                PluginState expected = s_;
+                expected.Settings = layout_;
+                expected.CustomLayout = cabatc::IsBuiltInLayout(layout_) ? 0 : 1;
+                cabatc::Load(s_, layout_);
+                Expect(Bytes(s_) == Bytes(expected), "Load changed more than the layout");
                 break;
+            }
             case Op::Dispose:
                 cabatc::Dispose(s_);
                 Expect(Bytes(s_) == before, "Dispose changed the state");
@@ -147,8 +206,8 @@ private:
         }
         lastTime_ = time;
 
-        std::fill_n(panel_.get(), HostArraySize, Canary);
-        std::fill_n(sound_.get(), HostArraySize, Canary);
+        std::fill_n(panel_.get(), arraySize_, Canary);
+        std::fill_n(sound_.get(), arraySize_, Canary);
         const bool nullPanel = (arrays & cabatc::fuzz::NullPanel) != 0;
         const bool nullSound = (arrays & cabatc::fuzz::NullSound) != 0;
         cabatc::VehicleState vehicle{};
@@ -170,39 +229,35 @@ private:
         CheckSound(nullSound);
     }
 
+    // Every element that the layout in force names holds its output's value,
+    // every other one the canary. (Before Load the built-in layout is in force.)
     void CheckPanel(bool null) {
         const int32_t* p = panel_.get();
-        for (int i = 0; i < HostArraySize; ++i) {
-            if (null || !PanelMapped[static_cast<size_t>(i)]) {
-                Expect(p[i] == Canary, "Elapse wrote a panel element outside the map");
+        const Layout& layout = s_.Settings;
+        const auto outputs = OutputsAt(layout.panel);
+        const int32_t values[cabatc::PanelCarDoor1] = {
+            0, 0, 0, s_.AtcIndication, s_.AtcIndication, s_.WiperPosition, s_.DoorClosedLamp,
+            s_.BrakeLamp, s_.BcPressureLamp, s_.SignalAlarmActive, s_.AtcPowered};
+        for (int i = 0; i < arraySize_; ++i) {
+            const int output = outputs[static_cast<size_t>(i)];
+            if (null || output < 0) {
+                Expect(p[i] == Canary, "Elapse wrote a panel element outside the layout");
+            } else if (output < cabatc::PanelCarDoor1) {
+                Expect(p[i] == values[output], "a panel element is not its output's value");
+            } else {
+                Expect(p[i] == s_.CarDoorLamp[output - cabatc::PanelCarDoor1], "a car door lamp is not its lamp");
             }
-        }
-        if (null) {
-            return;
-        }
-        Expect(p[0] == 0 && p[1] == 0 && p[2] == 0, "panel 0 to 2 are not 0");
-        using cabatc::PanelIndex;
-        Expect(p[PanelIndex(cabatc::PanelAtcCode)] == s_.AtcIndication &&
-                   p[PanelIndex(cabatc::PanelAtcCodeRepeat)] == s_.AtcIndication,
-               "panel 3 and 4 are not the indication");
-        Expect(p[PanelIndex(cabatc::PanelWiper)] == s_.WiperPosition, "panel 10 is not the wiper position");
-        Expect(p[PanelIndex(cabatc::PanelDoorClosedLamp)] == s_.DoorClosedLamp, "panel 11 is not the door-closed lamp");
-        Expect(p[PanelIndex(cabatc::PanelBrakeLamp)] == s_.BrakeLamp, "panel 13 is not the brake lamp");
-        Expect(p[PanelIndex(cabatc::PanelBcPressureLamp)] == s_.BcPressureLamp, "panel 14 is not the pressure lamp");
-        Expect(p[PanelIndex(cabatc::PanelSignalAlarmLamp)] == s_.SignalAlarmActive, "panel 16 is not the alarm lamp");
-        Expect(p[PanelIndex(cabatc::PanelAtcInService)] == s_.AtcPowered, "panel 17 is not the in-service lamp");
-        for (int i = 0; i < cabatc::CarCount; ++i) {
-            Expect(p[cabatc::PanelMap[cabatc::PanelCarDoor1 + i].index] == s_.CarDoorLamp[i], "panel 21 to 28 are not the door lamps");
         }
     }
 
     void CheckSound(bool null) {
         const int32_t* p = sound_.get();
-        for (int i = 0; i < HostArraySize; ++i) {
-            if (null || !SoundMapped[static_cast<size_t>(i)]) {
-                Expect(p[i] == Canary, "Elapse wrote a sound element outside the map");
+        const auto outputs = OutputsAt(s_.Settings.sound);
+        for (int i = 0; i < arraySize_; ++i) {
+            if (null || outputs[static_cast<size_t>(i)] < 0) {
+                Expect(p[i] == Canary, "Elapse wrote a sound element outside the layout");
             } else {
-                Expect(IsSoundCommand(p[i]), "Elapse sent no sound command to a mapped index");
+                Expect(IsSoundCommand(p[i]), "Elapse sent no sound command to an index of the layout");
             }
         }
     }
@@ -250,6 +305,8 @@ private:
         }
     }
 
+    Layout layout_;  // what every Load loads
+    int arraySize_;
     PluginState s_{};
     std::unique_ptr<int32_t[]> panel_;  // exactly as large as the host's, so that ASan sees overruns
     std::unique_ptr<int32_t[]> sound_;
@@ -263,7 +320,7 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzRun run;
+    FuzzRun run(LayoutFor(data, size));
     cabatc::fuzz::InputReader input(data, size);
     while (const std::optional<Call> call = input.Next()) {
         run.Perform(*call);
