@@ -35,8 +35,10 @@ function(doctor name from to)
 endfunction()
 
 expect_status(agrees 0 "2 traces agree" ${MOVED} --layout ${LAYOUT})
-# Without the layout its announcement set to none goes missing, and its frames differ.
-expect_status(without-layout 1 "announcements \\{\\} played, but seeds" ${MOVED})
+# Without the layout its frames differ, and where the clock's seed picked the
+# announcement set to none, that announcement goes missing: which of the two
+# is reported first depends on the second the trace was made in.
+expect_status(without-layout 1 "announcements \\{\\} played, but seeds|trace line [0-9]+ differs" ${MOVED})
 
 # dark_0 (the first panel value) is none in the layout; dark_1 is written at 900.
 doctor(value-for-none " panel none " " panel 0 ")

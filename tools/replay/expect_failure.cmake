@@ -1,11 +1,18 @@
 # Runs a replay that must fail: passes when it exits with STATUS, prints a line
-# matching MESSAGE on stderr, and leaves neither TRACE nor TRACE.partial.
+# matching MESSAGE on stderr, and leaves neither TRACE nor a partial trace
+# (TRACE.partial*).
 # -DHOST=program -DLIBRARY=path -DLOG=path -DTRACE=path -DSTATUS=n -DMESSAGE=regex
 # [-DWINE=wine] [-DSETTINGS=path: run with --settings path]
-file(REMOVE ${TRACE} ${TRACE}.partial)
+# [-DOPTIONS="more options", separated by spaces]
+file(GLOB leftovers ${TRACE}.partial*)
+file(REMOVE ${TRACE} ${leftovers})
 set(options)
 if(DEFINED SETTINGS)
     set(options --settings ${SETTINGS})
+endif()
+if(DEFINED OPTIONS)
+    separate_arguments(more UNIX_COMMAND "${OPTIONS}")
+    list(APPEND options ${more})
 endif()
 execute_process(COMMAND ${WINE} ${HOST} ${LIBRARY} ${LOG} --out ${TRACE} ${options}
     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
@@ -16,6 +23,7 @@ endif()
 if(NOT errors MATCHES "${MESSAGE}")
     message(FATAL_ERROR "stderr does not match: ${MESSAGE}")
 endif()
-if(EXISTS ${TRACE} OR EXISTS ${TRACE}.partial)
-    message(FATAL_ERROR "a trace was left behind")
+file(GLOB leftovers ${TRACE}.partial*)
+if(EXISTS ${TRACE} OR leftovers)
+    message(FATAL_ERROR "a trace was left behind: ${TRACE} ${leftovers}")
 endif()

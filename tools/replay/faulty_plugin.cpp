@@ -5,7 +5,9 @@
 //                         leaves sound index 208 unwritten;
 //   CABATC_CLOBBERS_ESI   (i686 Windows) Load returns with esi changed;
 //   CABATC_CDECL_EXPORT   (i686 Windows) SetBeaconData is __cdecl, so it leaves
-//                         its 16 bytes of arguments on the stack.
+//                         its 16 bytes of arguments on the stack;
+//   CABATC_CRASHES        Elapse writes through a bad pointer;
+//   CABATC_HANGS          Elapse never returns.
 #include "host_records.h"
 #include "plugin_contract.h"
 
@@ -27,6 +29,16 @@ EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec /*spec*/) {}
 EXPORT void CABATC_CALL Initialize(int /*startCode*/) {}
 EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState /*vehicle*/, int* panel,
                                                 int* sound) {
+#ifdef CABATC_CRASHES
+    int* volatile nowhere = nullptr;  // volatile: the store is made, and faults
+    // cppcheck-suppress nullPointer
+    *nowhere = 1;
+#endif
+#ifdef CABATC_HANGS
+    for (;;) {
+        asm volatile("");
+    }
+#endif
     if (panel != nullptr) {
         for (const cabatc::Channel& channel : cabatc::PanelMap) {
             panel[channel.index] = 0;

@@ -1,11 +1,13 @@
-// cabatc-replay LIBRARY LOG [--out TRACE] [--settings FILE | --layout FILE]:
+// cabatc-replay LIBRARY LOG [--out TRACE] [--settings FILE | --layout FILE]
+//     [--timeout SECONDS]:
 // performs a call log against a plug-in library as the simulator would and
 // writes a trace of everything the library returned (docs/call-log.md,
 // docs/trace.md).
 //
 // Here the command line and the calls; beside it the log reader
 // (call_log.cpp), the host's guarded arrays (guarded_array.cpp), the i686
-// calling-convention check (checked_call.cpp), the trace's layout
+// calling-convention check (checked_call.cpp), the partial trace and the
+// watch over crashes and hangs (call_guard.cpp), the trace's layout
 // (trace_layout.h), which cabatc-trace-compare reads by, and the settings
 // file's reading and the translation of keys and beacon types
 // (common/host_layout.h).
@@ -22,10 +24,15 @@
 #include <string.h>
 #include <time.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "common/host_layout.h"
 #include "common/plugin_api.h"
 #include "common/test_host.h"
 #include "plugin_contract.h"
+#include "replay/call_guard.h"
 #include "replay/call_log.h"
 #include "replay/checked_call.h"
 #include "replay/guarded_array.h"
@@ -58,6 +65,14 @@ using cabatc::host::PluginLibrary;
 using cabatc::replay::Call;
 using cabatc::replay::CallKind;
 using cabatc::replay::CheckedCall;
+using cabatc::replay::CreatePartial;
+using cabatc::replay::DefaultTimeoutSeconds;
+using cabatc::replay::EnterCall;
+using cabatc::replay::FinishPartial;
+using cabatc::replay::LeaveCall;
+using cabatc::replay::MaxTimeoutSeconds;
+using cabatc::replay::OutputIsUsable;
+using cabatc::replay::StartGuard;
 using cabatc::replay::GuardedArray;
 using cabatc::replay::LogPosition;
 using cabatc::replay::LogReader;
@@ -290,6 +305,13 @@ private:
     auto Checked(const char* name, Function function, Arguments... arguments)
         -> decltype(function(arguments...)) {
         ++calls_;
+        // The call in progress while it runs, for a crash or a hang to name.
+        struct Watched {
+            Watched(int line, const char* call) { EnterCall(line, call); }
+            ~Watched() { LeaveCall(); }
+            Watched(const Watched&) = delete;
+            Watched& operator=(const Watched&) = delete;
+        } watched(line_, name);
         return CheckedCall(LogPosition{logPath_, line_}, name, fault_, function, arguments...);
     }
 
@@ -399,29 +421,100 @@ void WriteTraceHeader(FILE* out) {
     }
 }
 
-bool ValidateLog(const char* logPath) {
+#ifndef _WIN32
+// The most of a log that the host holds in memory: a log read from a pipe.
+constexpr size_t MaxBufferedLog = size_t{64} << 20U;
+#endif
+
+// Opens the log once, to be read from its start twice: checked, then
+// performed. A file is read as it is; under the native host anything else
+// (a pipe, a FIFO) is read into memory first, up to MaxBufferedLog.
+FILE* OpenLog(const char* logPath) {
     FILE* log = fopen(logPath, "rb");
     if (log == nullptr) {
         fprintf(stderr, "cabatc-replay: %s: cannot open the log\n", logPath);
-        return false;
+        return nullptr;
     }
+#ifdef _WIN32
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log)))) != FILE_TYPE_DISK) {
+        fprintf(stderr, "cabatc-replay: %s: the log is not a file (this host reads a log from a file only)\n",
+                logPath);
+        fclose(log);
+        return nullptr;
+    }
+    return log;
+#else
+    struct stat about {};
+    if (fstat(fileno(log), &about) != 0 || S_ISDIR(about.st_mode)) {
+        fprintf(stderr, "cabatc-replay: %s: the log is a directory\n", logPath);
+        fclose(log);
+        return nullptr;
+    }
+    if (S_ISREG(about.st_mode)) {
+        return log;
+    }
+    static char* text = nullptr;  // lives as long as the run
+    size_t size = 0;
+    size_t capacity = 0;
+    bool over = false;
+    for (;;) {
+        if (size == capacity) {
+            if (capacity > MaxBufferedLog) {
+                over = true;
+                break;
+            }
+            capacity = capacity == 0 ? size_t{1} << 16U : capacity * 2;
+            if (capacity > MaxBufferedLog) {
+                capacity = MaxBufferedLog + 1;  // one byte more shows a longer log
+            }
+            auto* grown = static_cast<char*>(realloc(text, capacity));
+            if (grown == nullptr) {
+                over = true;
+                break;
+            }
+            text = grown;
+        }
+        size_t got = fread(text + size, 1, capacity - size, log);
+        size += got;
+        if (got == 0) {
+            break;
+        }
+    }
+    bool failed = ferror(log) != 0;
+    fclose(log);
+    if (over) {
+        fprintf(stderr,
+                "cabatc-replay: %s: the log is longer than the %zu MiB that the host holds of a "
+                "log that is not a file; give it as a file\n",
+                logPath, MaxBufferedLog >> 20U);
+        return nullptr;
+    }
+    log = failed ? nullptr : fmemopen(text, size, "rb");
+    if (log == nullptr) {
+        fprintf(stderr, "cabatc-replay: %s: cannot read the log\n", logPath);
+    }
+    return log;
+#endif
+}
+
+bool ValidateLog(const char* logPath, FILE* log) {
     LogReader reader(logPath, log);
     Call call;
     while (reader.Next(&call)) {
     }
-    fclose(log);
     return !reader.Failed();
 }
 
-// Performs the log and writes the trace; returns the exit status.
-int Replay(const char* libraryPath, const char* logPath, FILE* trace, const SettingsLayout& layout) {
+// Performs the log, read through `log` from its start, and writes the trace;
+// returns the exit status.
+int Replay(const char* libraryPath, const char* logPath, FILE* log, FILE* trace,
+           const SettingsLayout& layout) {
     Host host(logPath, trace, layout);
     if (!host.Open(libraryPath)) {
         return ExitBadInput;
     }
-    FILE* log = fopen(logPath, "rb");
-    if (log == nullptr) {
-        fprintf(stderr, "cabatc-replay: %s: cannot open the log\n", logPath);
+    if (fseek(log, 0, SEEK_SET) != 0) {
+        fprintf(stderr, "cabatc-replay: %s: cannot read the log again\n", logPath);
         return ExitBadInput;
     }
     WriteTraceHeader(trace);
@@ -431,7 +524,6 @@ int Replay(const char* libraryPath, const char* logPath, FILE* trace, const Sett
     while (status == ExitOk && reader.Next(&call)) {
         status = host.Perform(call, reader.LineNumber());
     }
-    fclose(log);
     if (status == ExitOk && reader.Failed()) {
         status = ExitBadInput;  // the log changed while it ran
     }
@@ -450,17 +542,37 @@ int Replay(const char* libraryPath, const char* logPath, FILE* trace, const Sett
 
 const char* const Usage =
     "usage: cabatc-replay LIBRARY LOG [--out TRACE] [--settings FILE | --layout FILE]\n"
+    "                     [--timeout SECONDS]\n"
+    "       cabatc-replay --version\n"
     "Performs the call log LOG against the plug-in library LIBRARY and writes the\n"
-    "trace to TRACE (written under a temporary name, renamed when complete), or to\n"
-    "standard output. Exit status 0 on success, 1 when the library wrote outside\n"
-    "its layout or broke the calling convention, 2 for unusable input.\n"
+    "trace to TRACE (written under a temporary name beside it, renamed when\n"
+    "complete), or to standard output. Exit status 0 on success, 1 when the\n"
+    "library wrote outside its layout, broke the calling convention, crashed or\n"
+    "did not return from a call, 2 for unusable input.\n"
     "  --settings FILE  the library reads the settings file FILE (CABATC_SETTINGS);\n"
     "                   the host runs its layout\n"
     "  --layout FILE    the host runs the layout of the settings file FILE, which\n"
     "                   the library finds beside itself\n"
     "Without either, CABATC_SETTINGS is removed and the host runs the built-in\n"
     "layout. Keys and beacon types of the log are the built-in numbers; the host\n"
-    "sends them as the layout numbers their functions.\n";
+    "sends them as the layout numbers their functions.\n"
+    "  --timeout SECONDS  the longest that one call may take (default 10; 0: no\n"
+    "                   limit)\n";
+
+// A whole number of seconds from 0 to MaxTimeoutSeconds, or -1.
+int ParseSeconds(const char* text) {
+    int value = 0;
+    if (*text == '\0') {
+        return -1;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || value > MaxTimeoutSeconds) {
+            return -1;
+        }
+        value = value * 10 + (*p - '0');
+    }
+    return value > MaxTimeoutSeconds ? -1 : value;
+}
 
 // The library's environment: CABATC_SETTINGS names `path`, or, for null, is
 // not set, so that the library looks for its file beside itself.
@@ -474,16 +586,105 @@ bool PointLibraryAt(const char* path) {
 #endif
 }
 
+// What the command line asks for.
+struct Options {
+    const char* libraryPath;
+    const char* logPath;
+    const char* outPath;       // --out, or null for standard output
+    const char* settingsPath;  // --settings
+    const char* layoutPath;    // --layout
+    int timeoutSeconds;
+};
+
+// Runs what the command line asks for; returns the exit status.
+int Run(const Options& options) {
+    const char* libraryPath = options.libraryPath;
+    const char* logPath = options.logPath;
+    const char* outPath = options.outPath;
+    const char* settingsPath = options.settingsPath;
+    const char* layoutPath = options.layoutPath;
+    const int timeoutSeconds = options.timeoutSeconds;
+
+    // The layout that the host runs, and the library's way to it.
+    static SettingsLayout layout;
+    layout = cabatc::BuiltInLayout();
+    const char* layoutFile = settingsPath != nullptr ? settingsPath : layoutPath;
+    if (layoutFile != nullptr && !ReadHostSettings(layoutFile, layout, stderr)) {
+        return ExitBadInput;
+    }
+    if (!PointLibraryAt(settingsPath)) {
+        fputs("cabatc-replay: cannot set CABATC_SETTINGS\n", stderr);
+        return ExitBadInput;
+    }
+
+    if (!StartGuard(logPath, timeoutSeconds)) {
+        return ExitBadInput;
+    }
+    // The whole log is checked before anything runs, so that a malformed
+    // line leaves no trace behind.
+    FILE* log = OpenLog(logPath);
+    if (log == nullptr) {
+        return ExitBadInput;
+    }
+    if (!ValidateLog(logPath, log)) {
+        fclose(log);
+        return ExitBadInput;
+    }
+
+    FILE* trace = stdout;
+    if (outPath != nullptr) {
+        trace = OutputIsUsable(outPath, log) ? CreatePartial(outPath) : nullptr;
+        if (trace == nullptr) {
+            fclose(log);
+            return ExitBadInput;
+        }
+    } else {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // the trace's lines end in \n alone
+#endif
+    }
+
+    int status = Replay(libraryPath, logPath, log, trace, layout);
+    fclose(log);
+
+    if (outPath == nullptr) {
+        if (fflush(stdout) != 0 && status == ExitOk) {
+            fputs("cabatc-replay: cannot write the trace\n", stderr);
+            status = ExitBadInput;
+        }
+        return status;
+    }
+    if (!FinishPartial(outPath, status == ExitOk) && status == ExitOk) {
+        status = ExitBadInput;
+    }
+    return status;
+}
+
+// Reads the command line and runs it; returns the exit status.
 int Run(int argc, char** argv) {
     const char* positional[2] = {nullptr, nullptr};
     int positionalCount = 0;
     const char* outPath = nullptr;
     const char* settingsPath = nullptr;  // --settings
     const char* layoutPath = nullptr;  // --layout
+    int timeoutSeconds = DefaultTimeoutSeconds;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(Usage, stdout);
             return ExitOk;
+        }
+        if (strcmp(argv[i], "--version") == 0) {
+            fputs("cabatc-replay " CABATC_VERSION "\n", stdout);
+            return ExitOk;
+        }
+        if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+            timeoutSeconds = ParseSeconds(argv[++i]);
+            if (timeoutSeconds < 0) {
+                fprintf(stderr, "cabatc-replay: --timeout %s: not a whole number of seconds from 0 to %d\n",
+                        argv[i], MaxTimeoutSeconds);
+                return ExitBadInput;
+            }
+            continue;
         }
         if (strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             outPath = argv[++i];
@@ -509,75 +710,8 @@ int Run(int argc, char** argv) {
         fprintf(stderr, "cabatc-replay: --settings and --layout exclude each other\n%s", Usage);
         return ExitBadInput;
     }
-    const char* libraryPath = positional[0];
-    const char* logPath = positional[1];
-
-    // The layout that the host runs, and the library's way to it.
-    static SettingsLayout layout;
-    layout = cabatc::BuiltInLayout();
-    const char* layoutFile = settingsPath != nullptr ? settingsPath : layoutPath;
-    if (layoutFile != nullptr && !ReadHostSettings(layoutFile, layout, stderr)) {
-        return ExitBadInput;
-    }
-    if (!PointLibraryAt(settingsPath)) {
-        fputs("cabatc-replay: cannot set CABATC_SETTINGS\n", stderr);
-        return ExitBadInput;
-    }
-
-    // The whole log is checked before anything runs, so that a malformed
-    // line leaves no trace behind.
-    if (!ValidateLog(logPath)) {
-        return ExitBadInput;
-    }
-
-    static char partialPath[4096];
-    FILE* trace = stdout;
-    if (outPath != nullptr) {
-        if (strlen(outPath) + 9 > sizeof partialPath) {
-            fprintf(stderr, "cabatc-replay: %s: the path is too long\n", outPath);
-            return ExitBadInput;
-        }
-        strcpy(partialPath, outPath);
-        strcat(partialPath, ".partial");
-        trace = fopen(partialPath, "wb");
-        if (trace == nullptr) {
-            fprintf(stderr, "cabatc-replay: %s: cannot write the trace\n", partialPath);
-            return ExitBadInput;
-        }
-    } else {
-#ifdef _WIN32
-        _setmode(_fileno(stdout), _O_BINARY);  // the trace's lines end in \n alone
-#endif
-    }
-
-    int status = Replay(libraryPath, logPath, trace, layout);
-
-    if (outPath == nullptr) {
-        if (fflush(stdout) != 0 && status == ExitOk) {
-            fputs("cabatc-replay: cannot write the trace\n", stderr);
-            status = ExitBadInput;
-        }
-        return status;
-    }
-    bool written = ferror(trace) == 0;
-    if (fclose(trace) != 0) {
-        written = false;
-    }
-    if (status == ExitOk && !written) {
-        fprintf(stderr, "cabatc-replay: %s: cannot write the trace\n", partialPath);
-        status = ExitBadInput;
-    }
-    if (status == ExitOk) {
-        remove(outPath);  // rename does not replace a file under Windows
-        if (rename(partialPath, outPath) != 0) {
-            fprintf(stderr, "cabatc-replay: %s: cannot rename the trace\n", outPath);
-            status = ExitBadInput;
-        }
-    }
-    if (status != ExitOk) {
-        remove(partialPath);
-    }
-    return status;
+    return Run(Options{positional[0], positional[1], outPath, settingsPath, layoutPath,
+                       timeoutSeconds});
 }
 
 }  // namespace

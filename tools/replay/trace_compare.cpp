@@ -12,12 +12,16 @@
 // layout of that settings file, the first from a run under the built-in
 // layout: an output that the layout sets to none must show "none" in them,
 // and is compared nowhere, its announcements checked nowhere either.
+//
+// The traces are read side by side, a line at a time: the memory that a
+// comparison takes does not grow with the traces' length.
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -66,15 +70,30 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// One line of a trace that no trace of the replay comes near.
+constexpr std::streamsize MaxLineLength = 1 << 16;
+
+// A trace, read a line at a time with one line of lookahead, so that its
+// last line (the end line) is known as such.
 struct Trace {
     std::string path;
-    std::vector<std::string> lines;
-    std::vector<std::vector<std::string>> words;
+    std::ifstream in;
+    std::string line;                // the line at `number`
+    std::vector<std::string> words;  // its words
+    size_t number = 0;               // counted from 0
+    bool last = false;               // no line follows it
     long calls = 0;
     long frames = 0;
     long announcements = 0;  // plays checked against a seed window
     const cabatc::Layout* layout = nullptr;  // the run's layout, if not the built-in one
     uint32_t unseen = 0;  // bit k: announcement k is set to none
+
+    explicit Trace(std::string file) : path(std::move(file)), in(path, std::ios::binary) {
+        if (!in) {
+            throw TraceError{path + ": cannot open the trace", ExitBadInput};
+        }
+        hasNext_ = Read(next_);
+    }
 
     void RunsUnder(const cabatc::Layout& moved) {
         layout = &moved;
@@ -85,9 +104,49 @@ struct Trace {
         }
     }
 
-    [[noreturn]] void Fail(size_t line, const std::string& what) const {
-        throw TraceError{path + ": trace line " + std::to_string(line + 1) + ": " + what};
+    // Moves to the next line; false when there is none.
+    bool Advance() {
+        if (!hasNext_) {
+            return false;
+        }
+        number = lines_++;
+        line.swap(next_);
+        words = Words(line);
+        hasNext_ = Read(next_);
+        last = !hasNext_;
+        return true;
     }
+
+    size_t Lines() const { return lines_; }
+
+    [[noreturn]] void Fail(size_t at, const std::string& what) const {
+        throw TraceError{path + ": trace line " + std::to_string(at + 1) + ": " + what};
+    }
+
+private:
+    bool Read(std::string& into) {
+        static char buffer[MaxLineLength + 1];
+        in.getline(buffer, MaxLineLength + 1);
+        const std::streamsize got = in.gcount();
+        if (got == 0 && in.fail()) {
+            if (in.bad()) {
+                throw TraceError{path + ": cannot read the trace", ExitBadInput};
+            }
+            return false;  // the end
+        }
+        if (in.fail() && !in.eof()) {
+            Fail(lines_, "the line is longer than " + std::to_string(MaxLineLength) + " characters");
+        }
+        // The line end is counted when it was read.
+        const std::streamsize length = in.eof() ? got : got - 1;
+        into.assign(buffer, static_cast<size_t>(length));
+        in.clear(in.eof() ? std::ios::eofbit : std::ios::goodbit);
+        return true;
+    }
+
+    std::string next_;
+    bool hasNext_ = false;
+    size_t lines_ = 0;
 };
 
 // A channel list line as the replay writes it for this map.
@@ -99,42 +158,37 @@ std::vector<std::string> ChannelList(const char* name, const cabatc::Channel* ma
     return words;
 }
 
-Trace ReadTrace(const std::string& path) {
-    Trace trace;
-    trace.path = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw TraceError{path + ": cannot open the trace", ExitBadInput};
-    }
-    for (std::string line; std::getline(in, line);) {
-        trace.words.push_back(Words(line));
-        trace.lines.push_back(std::move(line));
-    }
+// The format line and the channel lists, at the trace's current line.
+void CheckHeader(const Trace& trace) {
     const auto& w = trace.words;
     const std::vector<std::string> format{trace::FormatName,
                                           std::to_string(trace::FormatVersion)};
-    if (w.size() < trace::FirstCallLine + 1 || w[trace::FormatLine] != format) {
-        throw TraceError{path + ": not a " + format[0] + " trace of format " + format[1]};
+    if ((trace.number == trace::FormatLine && w != format) ||
+        (trace.last && trace.number < trace::FirstCallLine)) {
+        throw TraceError{trace.path + ": not a " + format[0] + " trace of format " + format[1]};
     }
     // The word positions of an Elapse line follow from the plug-in's maps: a trace of
     // other maps is refused.
-    if (w[trace::PanelIndexesLine] !=
-            ChannelList(trace::PanelIndexesName, cabatc::PanelMap, cabatc::PanelOutputCount) ||
-        w[trace::SoundIndexesLine] !=
-            ChannelList(trace::SoundIndexesName, cabatc::SoundMap, cabatc::SoundOutputCount)) {
+    if ((trace.number == trace::PanelIndexesLine &&
+         w != ChannelList(trace::PanelIndexesName, cabatc::PanelMap, cabatc::PanelOutputCount)) ||
+        (trace.number == trace::SoundIndexesLine &&
+         w != ChannelList(trace::SoundIndexesName, cabatc::SoundMap, cabatc::SoundOutputCount))) {
         trace.Fail(trace::PanelIndexesLine,
                    "the channel lists are not those of the plug-in's maps");
     }
+}
+
+// The end line, the trace's last.
+void CheckEnd(Trace& trace) {
     using End = trace::EndLine;
-    const auto& end = w.back();
+    const auto& end = trace.words;
     if (end.size() != End::Words || end[End::Mark] != trace::EndMarkText ||
         end[End::CallsMark] != trace::CallsMarkText ||
         end[End::FramesMark] != trace::FramesMarkText) {
-        trace.Fail(w.size() - 1, "the trace is incomplete (no end line)");
+        trace.Fail(trace.number, "the trace is incomplete (no end line)");
     }
     trace.calls = std::stol(end[End::Calls]);
     trace.frames = std::stol(end[End::Frames]);
-    return trace;
 }
 
 uint32_t ParseUnsigned(const Trace& trace, size_t line, const std::string& word) {
@@ -160,11 +214,20 @@ int Announcement(uint32_t state) { return cabatc::AnnouncementChoice(cabatc::Ran
 // the library was loaded.
 class AnnouncementCheck {
 public:
-    void Check(Trace& trace) {
-        Reset();
-        unseen_ = trace.unseen;
-        for (size_t i = trace::FirstCallLine; i + 1 < trace.words.size(); ++i) {
-            const auto& w = trace.words[i];
+    // Takes the trace's current line: the header, a call, the end.
+    void Take(Trace& trace) {
+        if (trace.number == 0) {
+            Reset();
+            unseen_ = trace.unseen;
+        }
+        if (trace.number < trace::FirstCallLine) {
+            CheckHeader(trace);
+        }
+        if (trace.last) {
+            CheckEnd(trace);
+        } else if (trace.number >= trace::FirstCallLine) {
+            const size_t i = trace.number;
+            const auto& w = trace.words;
             if (w.size() <= trace::CallNameWord) {
                 trace.Fail(i, "a line without a call");
             }
@@ -235,7 +298,7 @@ private:
     }
 
     void Frame(Trace& trace, size_t line) {
-        const auto& w = trace.words[line];
+        const auto& w = trace.words;
         if (w.size() != Elapse::Words || w[Elapse::ResultMark] != trace::ResultMarkText ||
             w[Elapse::PanelMark] != trace::PanelMarkText ||
             w[Elapse::SoundMark] != trace::SoundMarkText) {
@@ -281,7 +344,7 @@ private:
     // "-" where its array was not passed), and only such an output does;
     // before Load the library runs the built-in layout.
     void OutputsSetToNone(const Trace& trace, size_t line) const {
-        const auto& w = trace.words[line];
+        const auto& w = trace.words;
         auto check = [&](int at, int32_t index, const char* which, const char* name) {
             const std::string& word = w[static_cast<size_t>(at)];
             const bool none = loaded_ && index == cabatc::NoIndex;
@@ -329,12 +392,12 @@ private:
 // different seed windows, or one frame whose announcements differ only where
 // one of the two plays a checked announcement. In a frame of `b`, an output
 // that b's layout sets to none is left out if it shows "none".
-bool Agree(const Trace& a, const Trace& b, size_t line) {
-    if (a.lines[line] == b.lines[line]) {
+bool Agree(const Trace& a, const Trace& b) {
+    if (a.line == b.line) {
         return true;
     }
-    const auto& wa = a.words[line];
-    const auto& wb = b.words[line];
+    const auto& wa = a.words;
+    const auto& wb = b.words;
     constexpr size_t name = trace::CallNameWord;
     if (wa.size() != wb.size() || wa.size() <= name || wa[name] != wb[name]) {
         return false;
@@ -384,6 +447,7 @@ int Run(int argc, char** argv) {
     app.add_option("--layout", layoutPath,
                    "settings file under whose layout the traces after the first ran; the first\n"
                    "ran under the built-in layout. Outputs set to none are not compared.");
+    app.set_version_flag("--version", "cabatc-trace-compare " CABATC_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -396,32 +460,53 @@ int Run(int argc, char** argv) {
         return ExitBadInput;
     }
     try {
-        std::vector<Trace> traces;
+        std::vector<std::unique_ptr<Trace>> traces;
+        std::vector<AnnouncementCheck> checks(paths.size());
         for (const std::string& path : paths) {
-            traces.push_back(ReadTrace(path));
+            traces.push_back(std::make_unique<Trace>(path));
             if (!layoutPath.empty() && traces.size() > 1) {
-                traces.back().RunsUnder(layout);
+                traces.back()->RunsUnder(layout);
             }
-            AnnouncementCheck{}.Check(traces.back());
         }
-        const Trace& reference = traces.front();
+        const Trace& reference = *traces.front();
         int differing = 0;
-        for (size_t t = 1; t < traces.size(); ++t) {
-            const Trace& other = traces[t];
-            if (other.lines.size() != reference.lines.size()) {
-                std::cerr << other.path << ": " << other.lines.size() << " lines, but "
-                          << reference.path << " has " << reference.lines.size() << "\n";
-                ++differing;
+        for (;;) {
+            // Line by line, each trace checked on its own, then against the reference.
+            std::vector<bool> here(traces.size(), false);
+            bool any = false;
+            for (size_t t = 0; t < traces.size(); ++t) {
+                here[t] = traces[t]->Advance();
+                if (here[t]) {
+                    checks[t].Take(*traces[t]);
+                    any = true;
+                }
             }
-            size_t common = std::min(other.lines.size(), reference.lines.size());
-            for (size_t i = 0; i < common; ++i) {
-                if (!Agree(reference, other, i)) {
+            if (!any) {
+                break;
+            }
+            for (size_t t = 1; t < traces.size(); ++t) {
+                const Trace& other = *traces[t];
+                if (here[0] && here[t] && !Agree(reference, other)) {
                     if (++differing <= 10) {
-                        std::cerr << other.path << ": trace line " << i + 1 << " differs from "
-                                  << reference.path << "\n  " << reference.lines[i] << "\n  "
-                                  << other.lines[i] << "\n";
+                        std::cerr << other.path << ": trace line " << other.number + 1
+                                  << " differs from " << reference.path << "\n  " << reference.line
+                                  << "\n  " << other.line << "\n";
                     }
                 }
+            }
+        }
+        for (const auto& trace : traces) {
+            if (trace->Lines() == 0) {
+                throw TraceError{trace->path + ": not a " + std::string(trace::FormatName) +
+                                 " trace of format " + std::to_string(trace::FormatVersion)};
+            }
+        }
+        for (size_t t = 1; t < traces.size(); ++t) {
+            const Trace& other = *traces[t];
+            if (other.Lines() != reference.Lines()) {
+                std::cerr << other.path << ": " << other.Lines() << " lines, but " << reference.path
+                          << " has " << reference.Lines() << "\n";
+                ++differing;
             }
         }
         if (differing > 0) {
@@ -431,8 +516,8 @@ int Run(int argc, char** argv) {
         std::cout << traces.size() << " traces agree: " << reference.calls << " calls, "
                   << reference.frames << " frames each; announcements checked against their seed"
                   << " windows:";
-        for (const Trace& trace : traces) {
-            std::cout << " " << trace.announcements;
+        for (const auto& trace : traces) {
+            std::cout << " " << trace->announcements;
         }
         std::cout << "\n";
     } catch (const TraceError& error) {

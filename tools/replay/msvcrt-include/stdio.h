@@ -6,6 +6,7 @@
 
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdint.h>
 
 extern "C" {
 
@@ -36,6 +37,18 @@ __declspec(dllimport) int __cdecl remove(const char* path);
 __declspec(dllimport) int __cdecl rename(const char* from, const char* to);
 __declspec(dllimport) int __cdecl _fileno(FILE* stream);
 __declspec(dllimport) int __cdecl _setmode(int fd, int mode);
+__declspec(dllimport) int __cdecl fseek(FILE* stream, long offset, int origin);
+#define SEEK_SET 0
+// Low-level files, whose _O_EXCL creates as CREATE_NEW does.
+__declspec(dllimport) int __cdecl _open(const char* path, int flags, ...);
+__declspec(dllimport) int __cdecl _close(int fd);
+__declspec(dllimport) FILE* __cdecl _fdopen(int fd, const char* mode);
+__declspec(dllimport) intptr_t __cdecl _get_osfhandle(int fd);
+#define _O_WRONLY 0x0001
+#define _O_CREAT 0x0100
+#define _O_EXCL 0x0400
+#define _S_IREAD 0x0100
+#define _S_IWRITE 0x0080
 #define _O_BINARY 0x8000
 #define EOF (-1)
 

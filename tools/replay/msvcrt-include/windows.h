@@ -1,7 +1,10 @@
 // The kernel32.dll functions that load a plug-in library by name and bind its
-// exports, and that set the library's environment, for the Windows replay
+// exports, that set the library's environment, and that the partial trace and
+// the watch over the calls use (call_guard.cpp), for the Windows replay
 // hosts, which are built without a Windows SDK.
 #pragma once
+
+#include <stddef.h>
 
 extern "C" {
 
@@ -15,5 +18,70 @@ __declspec(dllimport) int __stdcall FreeLibrary(HMODULE module);
 __declspec(dllimport) unsigned long __stdcall GetLastError(void);
 // A null value removes the variable.
 __declspec(dllimport) int __stdcall SetEnvironmentVariableA(const char* name, const char* value);
+
+typedef void* HANDLE;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(-1))
+#define FILE_TYPE_DISK 1UL
+__declspec(dllimport) unsigned long __stdcall GetFileType(HANDLE file);
+
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFUL
+#define FILE_ATTRIBUTE_DIRECTORY 0x10UL
+__declspec(dllimport) unsigned long __stdcall GetFileAttributesA(const char* path);
+
+#define FILE_SHARE_READ 1UL
+#define FILE_SHARE_WRITE 2UL
+#define FILE_SHARE_DELETE 4UL
+#define OPEN_EXISTING 3UL
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000UL
+__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* path, unsigned long access,
+                                                   unsigned long share, void* security,
+                                                   unsigned long disposition, unsigned long flags,
+                                                   HANDLE model);
+__declspec(dllimport) int __stdcall CloseHandle(HANDLE object);
+
+struct FILETIME {
+    unsigned long dwLowDateTime;
+    unsigned long dwHighDateTime;
+};
+struct BY_HANDLE_FILE_INFORMATION {
+    unsigned long dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    unsigned long dwVolumeSerialNumber;
+    unsigned long nFileSizeHigh;
+    unsigned long nFileSizeLow;
+    unsigned long nNumberOfLinks;
+    unsigned long nFileIndexHigh;
+    unsigned long nFileIndexLow;
+};
+__declspec(dllimport) int __stdcall GetFileInformationByHandle(HANDLE file,
+                                                               BY_HANDLE_FILE_INFORMATION* about);
+
+#define MOVEFILE_REPLACE_EXISTING 1UL
+__declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
+__declspec(dllimport) int __stdcall DeleteFileA(const char* path);
+__declspec(dllimport) unsigned long __stdcall GetCurrentProcessId(void);
+__declspec(dllimport) unsigned long __stdcall GetTickCount(void);
+
+// Only the first field of the exception record is read.
+struct EXCEPTION_RECORD {
+    unsigned long ExceptionCode;
+};
+struct EXCEPTION_POINTERS {
+    EXCEPTION_RECORD* ExceptionRecord;
+    void* ContextRecord;
+};
+typedef long(__stdcall* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* exception);
+__declspec(dllimport) LPTOP_LEVEL_EXCEPTION_FILTER __stdcall SetUnhandledExceptionFilter(
+    LPTOP_LEVEL_EXCEPTION_FILTER filter);
+
+typedef unsigned long(__stdcall* LPTHREAD_START_ROUTINE)(void* parameter);
+__declspec(dllimport) HANDLE __stdcall CreateThread(void* security, size_t stackSize,
+                                                    LPTHREAD_START_ROUTINE start, void* parameter,
+                                                    unsigned long flags, unsigned long* id);
+__declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
+__declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
+__declspec(dllimport) int __stdcall TerminateProcess(HANDLE process, unsigned int status);
 
 }  // extern "C"
