@@ -31,7 +31,7 @@ run() {
     local corpus=$work/corpus-$name
     mkdir -p "$corpus"
     echo "== fuzz: $name for ${time}s"
-    if ! "$fuzzers/$name" "$corpus" "$@" -max_total_time="$time" -max_len=4096 \
+    if ! "$fuzzers/$name" "$corpus" "$@" -max_total_time="$time" -max_len=$([ "$name" = cabatc_scenario_fuzzer ] && echo 1048576 || echo 4096) \
             -print_final_stats=1 -artifact_prefix="$findings/$name-" >"$work/$name.log" 2>&1; then
         tail -n 60 "$work/$name.log" >&2
         echo "fuzz: $name found a fault; the input is in $findings/" >&2

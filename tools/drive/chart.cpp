@@ -8,9 +8,58 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include "event_observer.h"
 #include "plugin_contract.h"
 
 namespace cabatc::drive {
+
+void ChartSamples::Merge(FrameSample& into, const FrameSample& from) {
+    into.atcBrake = std::max(into.atcBrake, from.atcBrake);
+    into.signalAlarm = into.signalAlarm || from.signalAlarm;
+    into.brakeAlarm = into.brakeAlarm || from.brakeAlarm;
+    into.buzzer = into.buzzer || from.buzzer;
+    into.doorClosedLamp = into.doorClosedLamp || from.doorClosedLamp;
+    into.brakeLamp = into.brakeLamp || from.brakeLamp;
+    into.doorLampsLit = std::max(into.doorLampsLit, from.doorLampsLit);
+    into.announcement = into.announcement || from.announcement;
+    into.doorChime = into.doorChime || from.doorChime;
+    into.indicationChime = into.indicationChime || from.indicationChime;
+}
+
+// Keeps every second sample, each carrying the one after it.
+void ChartSamples::Thin() {
+    const size_t half = (kept_.size() + 1) / 2;
+    for (size_t i = 0; i < half; ++i) {
+        kept_[i] = kept_[2 * i];
+        if (2 * i + 1 < kept_.size()) {
+            Merge(kept_[i], kept_[2 * i + 1]);
+        }
+    }
+    kept_.resize(half);
+    stride_ *= 2;
+}
+
+void ChartSamples::Add(const FrameSample& sample) {
+    if (count_ % stride_ == 0 && kept_.size() >= Capacity) {
+        Thin();
+    }
+    if (count_ % stride_ == 0) {
+        kept_.push_back(sample);
+        lastKept_ = true;
+    } else {
+        Merge(kept_.back(), sample);
+        lastKept_ = false;
+    }
+    last_ = sample;
+    ++count_;
+}
+
+void ChartSamples::Finish() {
+    if (!lastKept_) {
+        kept_.push_back(last_);
+        lastKept_ = true;
+    }
+}
 
 namespace {
 
@@ -19,6 +68,7 @@ constexpr double Height = 1010.0;
 constexpr double Left = 150.0;
 constexpr double Right = Width - 40.0;
 constexpr const char* Font = "DejaVu Sans";
+constexpr double MaxLabel = 240.0;  // the widest name of a station or signal
 
 struct Colour {
     double r, g, b;
@@ -156,6 +206,41 @@ public:
         return extents.x_advance;
     }
 
+    // The text, cut with an ellipsis to at most `width` wide.
+    // Bytes that are not UTF-8 (cairo draws nothing of such text) are replaced.
+    std::string Fitted(const std::string& raw, double size, double width, bool bold = false) {
+        std::string text = Printable(raw, true);
+        cairo_select_font_face(cr_, Font, CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, size);
+        auto advance = [this](const std::string& t) {
+            cairo_text_extents_t extents;
+            cairo_text_extents(cr_, t.c_str(), &extents);
+            return extents.x_advance;
+        };
+        if (advance(text) <= width) {
+            return text;
+        }
+        // Whole UTF-8 characters, as many as fit before the ellipsis.
+        std::vector<size_t> ends;
+        for (size_t i = 1; i <= text.size(); ++i) {
+            if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U) {
+                ends.push_back(i);
+            }
+        }
+        size_t lo = 0;
+        size_t hi = ends.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (advance(text.substr(0, ends[mid - 1]) + "\xE2\x80\xA6") <= width) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return (lo > 0 ? text.substr(0, ends[lo - 1]) : std::string()) + "\xE2\x80\xA6";
+    }
+
     double TextWidth(const std::string& text, double size) {
         cairo_select_font_face(cr_, Font, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
@@ -233,8 +318,14 @@ private:
 
 class Chart {
 public:
-    Chart(const Scenario& scenario, const std::vector<FrameSample>& frames)
-        : scenario_(scenario), frames_(frames) {}
+    Chart(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs)
+        : scenario_(scenario), frames_(samples.Kept()), frameCount_(samples.Frames()), stepMs_(stepMs) {
+        // The furthest position reached up to each sample, for PassedAt.
+        reached_.reserve(frames_.size());
+        for (const FrameSample& f : frames_) {
+            reached_.push_back(reached_.empty() ? f.position : std::max(reached_.back(), f.position));
+        }
+    }
 
     void Draw(cairo_t* cr) {
         Painter p(cr);
@@ -256,16 +347,16 @@ private:
             name = name.substr(slash + 1);
         }
         p.Colour(Ink);
-        p.Text("cabatc-drive: " + name, Left, 38, 22, 0.0, true);
+        p.Text(p.Fitted("cabatc-drive: " + name, 22, Right - Left, true), Left, 38, 22, 0.0, true);
         if (frames_.empty()) {
             return;
         }
         const FrameSample& last = frames_.back();
         char summary[200];
         std::snprintf(summary, sizeof summary,
-                      "%.0f s, %.2f km, %zu frames of %d ms, start code %d, %d service brake notches",
+                      "%.0f s, %.2f km, %lld frames of %d ms, start code %d, %d service brake notches",
                       last.time / 1000.0, (last.position - scenario_.run.startPosition) / 1000.0,
-                      frames_.size(), frames_.size() > 1 ? frames_[1].time - frames_[0].time : 0,
+                      static_cast<long long>(frameCount_), frameCount_ > 1 ? stepMs_ : 0,
                       scenario_.run.startCode, scenario_.train.brakeNotches);
         p.Colour(Muted);
         p.Text(summary, Left, 60, 13);
@@ -327,14 +418,15 @@ private:
             if (station.at < lo - pad || station.at > hi + pad) {
                 continue;
             }
-            const double w = p.TextWidth(station.name, 12) + 10;
+            const std::string label = p.Fitted(station.name, 12, MaxLabel, true);
+            const double w = p.TextWidth(label, 12) + 10;
             p.Colour(Hex(0xFFFFFF));
             p.Box(x(station.at) - w / 2, top + 14, x(station.at) + w / 2, top + 32);
             p.Colour(StationColour);
             p.Dash(5, 4);
             p.Line(x(station.at), top + 34, x(station.at), bottom, 1.2);
             p.Solid();
-            p.Text(station.name, x(station.at), top + 28, 12, 0.5, true);
+            p.Text(label, x(station.at), top + 28, 12, 0.5, true);
         }
 
         cairo_save(cr);
@@ -443,7 +535,7 @@ private:
             if (beacon.type == SpeedCheckBeaconType) {
                 label += ":" + std::to_string(beacon.optional);
             } else if (beacon.signalOf >= 0) {
-                label += "/" + scenario_.signals[static_cast<size_t>(beacon.signalOf)].name;
+                label += "/" + p.Fitted(scenario_.signals[static_cast<size_t>(beacon.signalOf)].name, 9, MaxLabel);
             } else {
                 label += "/" + std::to_string(beacon.signal);
             }
@@ -464,19 +556,16 @@ private:
             p.Dot(at, y - 12, 4.2);
             if (!signal.name.empty()) {
                 p.Colour(Ink);
-                p.Text(signal.name, at + 7, y - 9, 9, 0.0, true);
+                p.Text(p.Fitted(signal.name, 9, MaxLabel, true), at + 7, y - 9, 9, 0.0, true);
             }
         }
     }
 
     // The time at which the train first reached `position`, or the end of the drive.
     int32_t PassedAt(double position) const {
-        for (const FrameSample& f : frames_) {
-            if (f.position >= position) {
-                return f.time;
-            }
-        }
-        return frames_.back().time;
+        const auto first = std::lower_bound(reached_.begin(), reached_.end(), position);
+        return first != reached_.end() ? frames_[static_cast<size_t>(first - reached_.begin())].time
+                                       : frames_.back().time;
     }
 
     static void Legend(Painter& p, double top) {
@@ -722,36 +811,53 @@ private:
 
     const Scenario& scenario_;
     const std::vector<FrameSample>& frames_;
+    int64_t frameCount_;
+    int32_t stepMs_;
+    std::vector<double> reached_;
 };
 
 }  // namespace
 
-bool WriteCharts(const Scenario& scenario, const std::vector<FrameSample>& frames,
+// Every cairo call leaves its status on the context and the surface; a
+// drawing that failed anywhere is refused, not written.
+bool WriteCharts(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs,
                  const std::string& pngPath, const std::string& svgPath, std::string& error) {
-    Chart chart(scenario, frames);
+    Chart chart(scenario, samples, stepMs);
+    auto failed = [&error](const std::string& path, cairo_status_t status) {
+        error = path + ": " + cairo_status_to_string(status);
+        return false;
+    };
 
     cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width),
                                                       static_cast<int>(Height));
     cairo_t* cr = cairo_create(png);
     chart.Draw(cr);
+    cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
-    const cairo_status_t pngStatus = cairo_surface_write_to_png(png, pngPath.c_str());
+    if (status == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(png);
+        status = cairo_surface_status(png);
+    }
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = cairo_surface_write_to_png(png, pngPath.c_str());
+    }
     cairo_surface_destroy(png);
-    if (pngStatus != CAIRO_STATUS_SUCCESS) {
-        error = pngPath + ": " + cairo_status_to_string(pngStatus);
-        return false;
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return failed(pngPath, status);
     }
 
     cairo_surface_t* svg = cairo_svg_surface_create(svgPath.c_str(), Width, Height);
     cr = cairo_create(svg);
     chart.Draw(cr);
+    status = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_finish(svg);
-    const cairo_status_t svgStatus = cairo_surface_status(svg);
+    if (status == CAIRO_STATUS_SUCCESS) {
+        status = cairo_surface_status(svg);
+    }
     cairo_surface_destroy(svg);
-    if (svgStatus != CAIRO_STATUS_SUCCESS) {
-        error = svgPath + ": " + cairo_status_to_string(svgStatus);
-        return false;
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return failed(svgPath, status);
     }
     return true;
 }

@@ -52,22 +52,38 @@ public:
     DriveResult Run() {
         const int64_t untilMs = std::llround(options_.until * 1000.0);
         const int64_t frames = untilMs / options_.stepMs + 1;
-        observer_.Reserve(static_cast<size_t>(frames));
-        if (options_.keepTrace) {
-            trace_.reserve(static_cast<size_t>(frames) * 160);
+        if (options_.trace != nullptr) {
+            trace_.reserve(TraceChunk + 4096);
             AppendTraceHeading(trace_, options_.layout);
         }
+        DriveResult result;
         Start();
         for (int64_t frame = 0; frame < frames; ++frame) {
+            if (options_.stop != nullptr && *options_.stop != 0) {
+                result.stopped = true;
+                break;
+            }
             if (frame > 0) {
                 BetweenFrames();
             }
             RunFrame(static_cast<int32_t>(frame * options_.stepMs));
+            result.frames = frame + 1;
         }
         plugin_.Dispose();
-        observer_.Note("end of the drive: " + std::to_string(frames) + " frames, " +
-                       Fixed(observer_.Position() - scenario_.run.startPosition, 1) + " m travelled");
-        return {observer_.TakeFrames(), observer_.TakeEvents(), std::move(trace_)};
+        if (!result.stopped) {
+            observer_.Note("end of the drive: " + std::to_string(frames) + " frames, " +
+                           Fixed(observer_.Position() - scenario_.run.startPosition, 1) + " m travelled");
+        }
+        WriteEvents();
+        if (options_.trace != nullptr) {
+            WriteTrace();
+        }
+        if (options_.chart != nullptr) {
+            options_.chart->Finish();
+        }
+        result.lastTime = clock_;
+        result.lastPosition = observer_.Position();
+        return result;
     }
 
 private:
@@ -297,11 +313,36 @@ private:
         lastSpeed_ = vehicle.Speed;
         const HostFrame frame{vehicle, train_.Position(), {power_, brake_, reverser_},
                               handles, panel_.data(), sound_.data()};
-        if (options_.keepTrace) {
-            AppendTraceRow(trace_, frame, options_.layout);
+        if (options_.trace != nullptr) {
+            traceRows_.Append(trace_, frame, options_.layout);
+            if (trace_.size() >= TraceChunk) {
+                WriteTrace();
+            }
         }
         observer_.Observe(frame);
+        if (observer_.HasEvents()) {
+            WriteEvents();  // none of them can change after the frame that made them
+        }
+        if (options_.chart != nullptr) {
+            options_.chart->Add(observer_.LastSample());
+        }
         train_.Advance(handles, doorsOpen_, options_.stepMs / 1000.0);
+    }
+
+    // The text so far to its file; a failed write shows in the file's error flag.
+    void WriteTrace() {
+        std::fwrite(trace_.data(), 1, trace_.size(), options_.trace);
+        trace_.clear();
+    }
+
+    void WriteEvents() {
+        observer_.TakeEvents([this](const Event& event) {
+            if (options_.events != nullptr) {
+                events_.clear();
+                AppendEventLine(events_, event);
+                std::fwrite(events_.data(), 1, events_.size(), options_.events);
+            }
+        });
     }
 
     std::string BrakeName(int32_t notch) const {
@@ -318,7 +359,10 @@ private:
     TrainModel train_;
     EventObserver observer_;
     const int32_t emergencyNotch_;
-    std::string trace_;
+    static constexpr size_t TraceChunk = 1U << 16U;
+    TraceRows traceRows_;
+    std::string trace_;  // rows not yet written
+    std::string events_;  // the line being written
 
     // The host's arrays of the layout's size start out as zeros.
     std::vector<int32_t> panel_;

@@ -1,12 +1,17 @@
 // The closed-loop drive: the plug-in, loaded through its sixteen exports, in
 // the simulator's call order, with the train model applying the handles that
 // it returns, the route's beacons, signals and stations, and the driver's
-// script. Records every frame, a trace and a readable event log.
+// script. Writes the trace and the readable event log as it goes, and keeps
+// for the chart the samples it draws.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "chart.h"
 
 #include "frames.h"
 #include "plugin_api.h"
@@ -18,16 +23,23 @@ namespace cabatc::drive {
 struct DriveOptions {
     int32_t stepMs;
     double until;  // s
-    bool keepTrace = true;  // build trace.csv's text
     // What the library's settings file says: the arrays' size, where each
     // output goes, the numbers of the keys and beacon types.
     Layout layout = BuiltInLayout();
+    // Where the records go, each when not null: trace.csv's rows, events.txt's
+    // lines (after its heading) and the chart's samples.
+    std::FILE* trace = nullptr;
+    std::FILE* events = nullptr;
+    ChartSamples* chart = nullptr;
+    // Set (by a signal handler) to end the drive after the frame it is in.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 struct DriveResult {
-    std::vector<FrameSample> frames;
-    std::vector<Event> events;
-    std::string trace;  // trace.csv
+    int64_t frames = 0;  // driven
+    int32_t lastTime = 0;  // ms, of the last frame
+    double lastPosition = 0.0;  // m
+    bool stopped = false;  // ended by `stop` before its end
 };
 
 DriveResult RunDrive(const Scenario& scenario, const host::PluginApi& plugin, const DriveOptions& options);

@@ -3,11 +3,17 @@
 // are checked as a user would read them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -69,23 +75,49 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+// This process's folder of test folders, removed when the tests end.
+fs::path TestRoot() { return fs::temp_directory_path() / ("cabatc-drive-test-" + std::to_string(::getpid())); }
+
+void RemoveTestRoot() {
+    std::error_code ignored;
+    fs::remove_all(TestRoot(), ignored);
+}
+
 fs::path FreshDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() /
-                         ("cabatc-drive-test-" + std::to_string(::getpid())) / name;
+    // Not in a child: a forked drive that fails to start exits with _exit.
+    static const bool removedAtExit = std::atexit(RemoveTestRoot) == 0;
+    EXPECT_TRUE(removedAtExit);
+    fs::path dir = TestRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
 }
 
-// Runs `args` (the program first) with its output dropped and its errors
-// into `errors`; returns the exit status.
-int RunProgram(const std::vector<std::string>& args, const fs::path& errors) {
+// How a child runs: where, with what limit on the size of the files it
+// writes, and where its standard output goes.
+struct ChildSetup {
+    fs::path cwd;  // empty: this process's
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    fs::path output;  // empty: dropped
+};
+
+pid_t StartProgram(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup = {}) {
     const pid_t child = fork();
     if (child == 0) {
         const int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDOUT_FILENO);
+        const int out = setup.output.empty() ? open("/dev/null", O_WRONLY)
+                                             : open(setup.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
         dup2(errorFile, STDERR_FILENO);
+        if (!setup.cwd.empty() && chdir(setup.cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        if (setup.fileSizeLimit != RLIM_INFINITY) {
+            // A write past the limit fails with EFBIG instead of killing the program.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
@@ -95,9 +127,19 @@ int RunProgram(const std::vector<std::string>& args, const fs::path& errors) {
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+int WaitProgram(pid_t child) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `args` (the program first) with its output dropped and its errors
+// into `errors`; returns the exit status.
+int RunProgram(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup = {}) {
+    return WaitProgram(StartProgram(args, errors, setup));
 }
 
 // Runs the program on `scenario` with `options`, writing into a fresh folder.
@@ -477,8 +519,7 @@ TEST_P(BadScenario, IsReportedWithItsPlaceAndWritesNothing) {
     const BadCase& c = GetParam();
     const DriveRun run = DriveText(c.text, c.name);
     EXPECT_EQ(run.status, 2);
-    const fs::path file = fs::temp_directory_path() / ("cabatc-drive-test-" + std::to_string(::getpid())) /
-                          (std::string(c.name) + "-scenario") / (std::string(c.name) + ".toml");
+    const fs::path file = TestRoot() / (std::string(c.name) + "-scenario") / (std::string(c.name) + ".toml");
     const std::string expected = file.string() + ":" + c.where + ": " + c.message;
     EXPECT_EQ(run.stderrText.substr(0, expected.size()), expected) << run.stderrText;
     EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
@@ -803,6 +844,396 @@ TEST(DriveDocs, TrainAuthorsSettingsExamplesReadAsTheGuideSays) {
     ASSERT_GE(report.size(), last.size());
     EXPECT_EQ(report.substr(report.size() - last.size()), last);
     EXPECT_EQ(refused.stderrText, report.substr(0, report.size() - last.size()));
+}
+
+// ---------------------------------------------------------------------------
+// What a hostile user can hand the program: each is refused with a message
+// and exit status 2, before anything is written.
+
+fs::path DemoScenario() { return fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml"; }
+
+struct RefusedCase {
+    const char* name;
+    std::function<std::string()> scenario;  // the scenario file's text, or empty for the demo
+    std::vector<std::string> args;  // after the program; {scenario} and {out} stand for the paths
+    std::string message;  // what stderr begins with; {scenario} for the path
+    friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Refused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, ExitsWithTwoAndAMessageAndWritesNothing) {
+    const RefusedCase& c = GetParam();
+    const fs::path work = FreshDir(std::string("refused-") + c.name);
+    fs::path scenario = DemoScenario();
+    if (c.scenario) {
+        scenario = work / "scenario.toml";
+        std::ofstream(scenario) << c.scenario();
+    }
+    auto fill = [&](std::string text) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{scenario}", scenario.string()},
+                                         {"{out}", (work / "out").string()}}) {
+            for (size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
+                text.replace(at, key.size(), value);
+            }
+        }
+        return text;
+    };
+    std::vector<std::string> args{CABATC_DRIVE};
+    for (const std::string& arg : c.args) {
+        args.push_back(fill(arg));
+    }
+    const fs::path cwd = work / "cwd";
+    fs::create_directories(cwd);
+    const int status = RunProgram(args, work / "stderr.txt", {.cwd = cwd, .fileSizeLimit = RLIM_INFINITY, .output = {}});
+    const std::string errors = ReadText(work / "stderr.txt");
+    EXPECT_EQ(status, 2) << errors;
+    const std::string expected = fill(c.message);
+    EXPECT_EQ(errors.substr(0, expected.size()), expected) << errors;
+    EXPECT_FALSE(fs::exists(work / "out"));
+    EXPECT_TRUE(fs::is_empty(cwd)) << "the program wrote into its working folder";
+}
+
+std::string Repeat(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, Refused,
+    ::testing::Values(
+        // Nested tens of thousands of levels deep, toml++ would overrun its stack.
+        RefusedCase{.name = "deepdottedkey",
+                    .scenario = [] { return "a" + Repeat(".a", 31000) + " = 1\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}:1:202: syntax error: nested deeper than 100 levels"},
+        RefusedCase{.name = "deeparrays",
+                    .scenario = [] { return "a = " + Repeat("[", 31000) + Repeat("]", 31000) + "\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}:1:105: syntax error: nested deeper than 100 levels"},
+        RefusedCase{.name = "deepinlinetables",
+                    .scenario = [] { return "a = " + Repeat("{b = ", 31000) + "1" + Repeat("}", 31000) + "\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}:1:505: syntax error: nested deeper than 100 levels"},
+        RefusedCase{.name = "deeptableheader",
+                    .scenario = [] { return "[" + Repeat("a.", 31000) + "a]\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}:1:201: syntax error: nested deeper than 100 levels"},
+        RefusedCase{.name = "deepmixed",
+                    .scenario = [] { return "[" + Repeat("a.", 40) + "a]\n" + Repeat("b.", 40) + "b = " +
+                                            Repeat("[{c = ", 20) + "1" + Repeat("}]", 20) + "\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}:2:"},
+        RefusedCase{.name = "toolarge",
+                    .scenario = [] { return "# " + std::string(1048576, 'x') + "\n"; },
+                    .args = {"{scenario}", "--out", "{out}"},
+                    .message = "{scenario}: the file is larger than 1048576 bytes"},
+        RefusedCase{.name = "folder", .scenario = {}, .args = {CABATC_SOURCE_DIR "/scenarios", "--out", "{out}"},
+                    .message = CABATC_SOURCE_DIR "/scenarios: is a folder, not a scenario file"},
+        RefusedCase{.name = "device", .scenario = {}, .args = {"/dev/zero", "--out", "{out}"},
+                    .message = "/dev/zero: is not a regular file"},
+        RefusedCase{.name = "untilnan", .scenario = {}, .args = {"{scenario}", "--out", "{out}", "--until", "nan"},
+                    .message = "--until: 'nan' is not a number from 0 to 2000000"},
+        RefusedCase{.name = "untilinf", .scenario = {}, .args = {"{scenario}", "--out", "{out}", "--until", "inf"},
+                    .message = "--until: 'inf' is not a number from 0 to 2000000"},
+        RefusedCase{.name = "untilhuge", .scenario = {}, .args = {"{scenario}", "--out", "{out}", "--until", "1e999"},
+                    .message = "--until: '1e999' is not a number from 0 to 2000000"},
+        RefusedCase{.name = "untilnegative", .scenario = {},
+                    .args = {"{scenario}", "--out", "{out}", "--until", "-1"},
+                    .message = "--until: '-1' is not a number from 0 to 2000000"},
+        RefusedCase{.name = "outempty", .scenario = {}, .args = {"{scenario}", "--out", ""},
+                    .message = "--out: the output folder is empty"},
+        RefusedCase{.name = "outequalsempty", .scenario = {}, .args = {"{scenario}", "--out=", "--no-chart"},
+                    .message = "--out: "},
+        RefusedCase{.name = "outisanoption", .scenario = {}, .args = {"{scenario}", "--out", "--no-chart"},
+                    .message = "--out: '--no-chart' is an option, not an output folder"},
+        RefusedCase{.name = "nooutput", .scenario = {}, .args = {"{scenario}"},
+                    .message = "cabatc-drive: --out is required"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
+// All or nothing: a drive replaces the outputs of the one before it whole,
+// once its own are complete, and otherwise leaves them as they were.
+
+std::map<std::string, std::string> Folder(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        files[entry.path().filename().string()] = entry.is_regular_file() ? ReadText(entry.path()) : "(folder)";
+    }
+    return files;
+}
+
+// What stands beside the output folder other than it: a run's folder left behind.
+std::vector<std::string> Leftovers(const fs::path& work) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "out" && name != "stderr.txt" && name != "stdout.txt" && name != "scenario.toml") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+struct ReplaceCase {
+    const char* name;
+    std::vector<std::string> firstArgs;  // the drive that makes the old outputs
+    std::function<void(const fs::path& out)> between;  // done to the old outputs
+    std::vector<std::string> secondArgs;
+    ChildSetup second;
+    int signal = 0;  // sent to the second drive once it runs
+    int status;
+    bool replaced;  // else the old outputs stay as they were
+    std::vector<std::string> names;  // in the output folder afterwards
+    friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Replace : public ::testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(Replace, LeavesTheOldOutputsWholeOrReplacesThemWhole) {
+    const ReplaceCase& c = GetParam();
+    const fs::path work = FreshDir(std::string("replace-") + c.name);
+    const fs::path out = work / "out";
+    const std::string scenario = (fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml").string();
+    std::vector<std::string> first{CABATC_DRIVE, scenario, "--out", out.string()};
+    first.insert(first.end(), c.firstArgs.begin(), c.firstArgs.end());
+    ASSERT_EQ(RunProgram(first, work / "stderr.txt"), 0) << ReadText(work / "stderr.txt");
+    if (c.between) {
+        c.between(out);
+    }
+    const auto before = Folder(out);
+
+    std::vector<std::string> second{CABATC_DRIVE, scenario, "--out", out.string()};
+    second.insert(second.end(), c.secondArgs.begin(), c.secondArgs.end());
+    const pid_t child = StartProgram(second, work / "stderr.txt", c.second);
+    if (c.signal != 0) {
+        // Once the drive writes into its own folder.
+        for (int wait = 0; wait < 2000 && Leftovers(work).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_FALSE(Leftovers(work).empty()) << "the drive made no folder of its own";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(child, c.signal);
+    }
+    // A drive that does not end within 20 s is stopped all the same.
+    int raw = 0;
+    pid_t ended = 0;
+    for (int wait = 0; wait < 2000 && ended == 0; ++wait) {
+        ended = waitpid(child, &raw, WNOHANG);
+        if (ended == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &raw, 0);
+        ADD_FAILURE() << "the drive did not end";
+    }
+    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    EXPECT_EQ(status, c.status) << ReadText(work / "stderr.txt");
+    const auto after = Folder(out);
+    std::vector<std::string> names;
+    names.reserve(after.size());
+    for (const auto& [name, text] : after) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, c.names);
+    if (c.replaced) {
+        EXPECT_NE(after, before);
+    } else {
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(Leftovers(work), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Replace,
+    ::testing::Values(
+        // A drive without the chart leaves no chart of the drive before it.
+        ReplaceCase{.name = "nochart", .firstArgs = {}, .between = {}, .secondArgs = {"--no-chart", "--until", "50"},
+                    .second = {}, .status = 0, .replaced = true, .names = {"events.txt", "trace.csv"}},
+        ReplaceCase{.name = "chart", .firstArgs = {"--no-chart"}, .between = {}, .secondArgs = {"--until", "50"},
+                    .second = {}, .status = 0, .replaced = true,
+                    .names = {"chart.png", "chart.svg", "events.txt", "trace.csv"}},
+        // An old output that is a folder goes with the rest.
+        ReplaceCase{.name = "outputisafolder", .firstArgs = {"--no-chart"},
+                    .between = [](const fs::path& out) { fs::create_directories(out / "chart.svg" / "inside"); },
+                    .secondArgs = {"--until", "50"}, .second = {}, .status = 0, .replaced = true,
+                    .names = {"chart.png", "chart.svg", "events.txt", "trace.csv"}},
+        // The chart cannot be written (no file may grow past 32 KB): the trace
+        // and the events, already complete, do not replace the old ones.
+        ReplaceCase{.name = "chartfails", .firstArgs = {}, .between = {}, .secondArgs = {"--until", "2"},
+                    .second = {.cwd = {}, .fileSizeLimit = 32768, .output = {}}, .status = 1, .replaced = false,
+                    .names = {"chart.png", "chart.svg", "events.txt", "trace.csv"}},
+        // A folder with files of someone else's is not the drive's to replace.
+        ReplaceCase{.name = "foreignfile", .firstArgs = {"--no-chart"},
+                    .between = [](const fs::path& out) { std::ofstream(out / "notes.txt") << "mine\n"; },
+                    .secondArgs = {"--until", "50"}, .second = {}, .status = 1, .replaced = false,
+                    .names = {"events.txt", "notes.txt", "trace.csv"}},
+        // Interrupted: the run's folder goes, the exit status says by what.
+        ReplaceCase{.name = "sigterm", .firstArgs = {"--no-chart"}, .between = {},
+                    .secondArgs = {"--until", "2000000"}, .second = {}, .signal = SIGTERM, .status = 143,
+                    .replaced = false, .names = {"events.txt", "trace.csv"}},
+        ReplaceCase{.name = "sigint", .firstArgs = {"--no-chart"}, .between = {},
+                    .secondArgs = {"--until", "2000000", "--no-chart"}, .second = {}, .signal = SIGINT,
+                    .status = 130, .replaced = false, .names = {"events.txt", "trace.csv"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Two drives into one folder at once: what is left is the whole of one of them.
+TEST(DriveOutputs, TwoDrivesIntoOneFolderNeverMix) {
+    const fs::path work = FreshDir("two-drives");
+    const fs::path out = work / "out";
+    const std::string scenario = (fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml").string();
+    const pid_t a = StartProgram({CABATC_DRIVE, scenario, "--out", out.string(), "--until", "300"}, work / "a.txt");
+    const pid_t b = StartProgram({CABATC_DRIVE, scenario, "--out", out.string(), "--until", "200", "--no-chart"},
+                                 work / "b.txt");
+    EXPECT_EQ(WaitProgram(a), 0) << ReadText(work / "a.txt");
+    EXPECT_EQ(WaitProgram(b), 0) << ReadText(work / "b.txt");
+    const auto files = Folder(out);
+    const std::string& events = files.at("events.txt");
+    const size_t rows = static_cast<size_t>(std::count(files.at("trace.csv").begin(), files.at("trace.csv").end(), '\n'));
+    const bool charted = files.count("chart.png") == 1 && files.count("chart.svg") == 1;
+    if (events.find("end of the drive: 15001 frames") != std::string::npos) {
+        EXPECT_EQ(rows, 15001U + 1U);
+        EXPECT_TRUE(charted);
+    } else {
+        EXPECT_NE(events.find("end of the drive: 10001 frames"), std::string::npos) << events;
+        EXPECT_EQ(rows, 10001U + 1U);
+        EXPECT_FALSE(charted);
+    }
+    EXPECT_EQ(files.size(), charted ? 4U : 2U);
+    for (const auto& entry : fs::directory_iterator(work)) {
+        EXPECT_EQ(entry.path().filename().string().find(".cabatc-drive-"), std::string::npos) << entry.path();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the outputs show of names and notes.
+
+TEST(DriveOutputs, ControlCharactersInNamesAndNotesKeepOneEventALine) {
+    const DriveRun run = DriveText(R"(
+[run]
+until = 5
+[[station]]
+name = "Hill\tStreet\u0007"
+at = 0
+[[action]]
+time = 1
+note = "first line\nsecond line\r"
+)",
+                                   "controlchars");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_TRUE(run.Find("^-- first line\\\\nsecond line\\\\r$"));
+    EXPECT_TRUE(run.Find("^doors open at Hill\\\\tStreet\\\\x07 "));
+    // Every line of the file is an event or a heading.
+    std::istringstream lines(ReadText(run.out / "events.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line[0] == '#' || std::regex_search(line, std::regex("^ +[0-9]+\\.[0-9]{3} "))) << line;
+    }
+}
+
+// A file name that is not UTF-8 still gives the whole chart, its bytes shown replaced.
+TEST(DriveOutputs, ScenarioNameThatIsNotUtf8IsChartedWhole) {
+    const fs::path dir = FreshDir("nonutf8-scenario");
+    const fs::path scenario = dir / "route\xFF\xFE.toml";
+    fs::copy_file(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", scenario);
+    const DriveRun run = Drive(scenario, "nonutf8", {"--until", "60"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    // The blank chart that cairo leaves after a bad string is a few hundred bytes of SVG.
+    EXPECT_GT(fs::file_size(run.out / "chart.svg"), 50000U);
+    EXPECT_GT(fs::file_size(run.out / "chart.png"), 20000U);
+    const std::string events = ReadText(run.out / "events.txt");
+    EXPECT_NE(events.find("route\xEF\xBF\xBD\xEF\xBF\xBD.toml: 20 ms frames"), std::string::npos) << events;
+}
+
+// A long name is cut to fit the chart: the SVG draws each glyph shown with
+// one <use>, so a name of 5000 letters adds no more than a short one would.
+TEST(DriveOutputs, LongNamesAreChartedCut) {
+    auto glyphs = [](const std::string& name, const std::string& run) {
+        const DriveRun drive = DriveText("[run]\nuntil = 20\n[[station]]\nname = \"" + name + "\"\nat = 100\n"
+                                         "[[signal]]\nname = \"" + name + "\"\nat = 50\naspect = 0\n",
+                                         run);
+        EXPECT_EQ(drive.status, 0) << drive.stderrText;
+        const std::string svg = ReadText(drive.out / "chart.svg");
+        size_t uses = 0;
+        for (size_t at = svg.find("<use"); at != std::string::npos; at = svg.find("<use", at + 1)) {
+            ++uses;
+        }
+        return uses;
+    };
+    const size_t shortName = glyphs("W", "shortnames");
+    const size_t longName = glyphs(std::string(5000, 'W'), "longnames");
+    EXPECT_GT(longName, shortName);
+    EXPECT_LT(longName, shortName + 200);
+}
+
+// ---------------------------------------------------------------------------
+// The version and the library driven.
+
+TEST(DriveCommandLine, VersionNamesTheProjectVersionAndTheLibrary) {
+    const fs::path work = FreshDir("version");
+    const int status = RunProgram({CABATC_DRIVE, "--version"}, work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
+    EXPECT_EQ(status, 0);
+    const std::string text = ReadText(work / "stdout.txt");
+    EXPECT_EQ(text.rfind(std::string("cabatc-drive ") + CABATC_VERSION + "\nlibrary: /", 0), 0U) << text;
+    EXPECT_NE(text.find("libcabatc.so\n"), std::string::npos) << text;
+
+    const DriveRun run = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", "library-heading",
+                               {"--until", "1", "--no-chart"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const std::string library = text.substr(text.find("library: ") + 9, text.find('\n', text.find("library: ")) -
+                                                                             text.find("library: ") - 9);
+    EXPECT_NE(ReadText(run.out / "events.txt").find("\n# Library driven: " + library + "\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Signal changes, looked up by time.
+
+std::string SignalWithChanges(const std::string& changes, double until) {
+    return "[run]\nuntil = " + std::to_string(until) + "\n[[signal]]\nname = \"S1\"\nat = 5000\naspect = 0\n"
+           "changes = [" + changes + "]\n";
+}
+
+// Of changes at one time the last listed holds; they may be listed in any order.
+TEST(DriveSignals, ChangesApplyAtTheirTimesTheLastListedOfATime) {
+    const DriveRun run = DriveText(SignalWithChanges("{time = 3, aspect = 4}, {time = 1, aspect = 1}, "
+                                                     "{time = 2, aspect = 2}, {time = 2, aspect = 3}, "
+                                                     "{time = 1, aspect = 5}",
+                                                     4),
+                                   "signalorder");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    std::vector<std::pair<double, int>> shown;
+    for (const Event& e : run.All("^signal ahead S1 at 5000 m: aspect ")) {
+        shown.emplace_back(e.time, static_cast<int>(Number(e.text, "aspect ([0-9]+)$")));
+    }
+    EXPECT_EQ(shown, (std::vector<std::pair<double, int>>{{0.0, 0}, {1.0, 5}, {2.0, 3}, {3.0, 4}}));
+}
+
+double DrivenSeconds(const std::string& scenario, const std::string& name) {
+    const fs::path work = FreshDir(name);
+    std::ofstream(work / "scenario.toml") << scenario;
+    const int status = RunProgram({CABATC_DRIVE, (work / "scenario.toml").string(), "--out", (work / "out").string(),
+                                   "--no-chart"},
+                                  work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
+    EXPECT_EQ(status, 0) << ReadText(work / "stderr.txt");
+    return Number(ReadText(work / "stdout.txt"), "driven in ([0-9.]+) s");
+}
+
+// 45,000 changes (about as many as the largest scenario file holds) cost a
+// drive of 50,000 frames next to nothing.
+TEST(DriveSignals, ManyChangesDoNotSlowTheDrive) {
+    std::string many;
+    for (int i = 0; i < 45000; ++i) {
+        many += (i > 0 ? "," : "") + std::string("{time=") + std::to_string(i / 100) + "." +
+                std::to_string(i % 100) + ",aspect=" + std::to_string(i % 2) + "}";
+    }
+    const double few = DrivenSeconds(SignalWithChanges("{time = 1, aspect = 1}", 1000), "signal-few");
+    const double lots = DrivenSeconds(SignalWithChanges(many, 1000), "signal-many");
+    EXPECT_LT(lots, 3.0 * few + 0.25) << "with one change " << few << " s";
 }
 
 }  // namespace

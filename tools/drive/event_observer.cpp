@@ -1,5 +1,6 @@
 #include "event_observer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -139,7 +140,7 @@ void EventObserver::Sounds(const HostFrame& frame) {
         }
         lastSound_[output] = command;
     }
-    if (!unchanged.empty() && frames_.empty()) {
+    if (!unchanged.empty() && !observed_) {
         // The first frame's load values of 0 (play looping) meet an array of zeros.
         Note("sound commands equal to what the array held, so nothing plays:" + unchanged);
     }
@@ -167,16 +168,15 @@ void EventObserver::BrakeIntervention(const HostFrame& frame) {
     if (returned != frame.driver.brake) {
         brake = returned == emergencyNotch_ ? AtcBrake::Emergency : AtcBrake::Service;
     }
-    const std::string limits = LimitText();
     if (brake != AtcBrake::None && brake != atcBrake_) {
         const char* verb = atcBrake_ == AtcBrake::None ? "" : "turns to ";
         Note(std::string("ATC ") + verb + BrakeKind(brake, returned) + " at " + Exact(frame.vehicle.Speed) +
-             " km/h, " + limits);
+             " km/h, " + LimitText());
     } else if (brake == AtcBrake::None && atcBrake_ != AtcBrake::None) {
         // Decided in the last frame that still carried the brake.
-        const FrameSample& last = frames_.back();
+        const FrameSample& last = last_;
         Event event{last.time, last.position, last.speed,
-                    "ATC " + BrakeKind(atcBrake_, -1) + " released at " + Exact(last.speed) + " km/h, " + limits};
+                    "ATC " + BrakeKind(atcBrake_, -1) + " released at " + Exact(last.speed) + " km/h, " + LimitText()};
         events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(frameEventsEnd_), std::move(event));
     }
     atcBrake_ = brake;
@@ -212,28 +212,99 @@ void EventObserver::RecordSample(const HostFrame& frame) {
     }
     sample.doorChime = Sound(frame, DoorClosedChimeSound) == SoundPlayOnce;
     sample.indicationChime = Sound(frame, IndicationChimeSound) == SoundPlayOnce;
-    frames_.push_back(sample);
+    last_ = sample;
+    observed_ = true;
 }
 
-std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events,
-                         const std::string& settingsPath) {
-    std::string out = "# cabatc-drive " + scenario.path + ": " + std::to_string(stepMs) +
-                      " ms frames, start code " + std::to_string(scenario.run.startCode);
-    if (!settingsPath.empty()) {
-        out += ", settings " + settingsPath;
+namespace {
+
+// The length of the whole, shortest UTF-8 sequence of a scalar value at `at`, or 0.
+size_t Utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0U; };
+    const unsigned lead = byte(at);
+    const size_t length = lead >= 0xC2U && lead <= 0xDFU   ? 2
+                          : lead >= 0xE0U && lead <= 0xEFU ? 3
+                          : lead >= 0xF0U && lead <= 0xF4U ? 4
+                                                           : 0;
+    if (length == 0 || at + length > text.size()) {
+        return 0;
     }
-    out += "\n";
-    out += "# Events between frames carry the time, position and speed of the frame before them.\n";
-    out += "#    time s   position m   speed km/h  event\n";
-    char line[96];
-    for (const Event& event : events) {
-        std::snprintf(line, sizeof line, "%10.3f %12.1f %12.2f  ", event.time / 1000.0, event.position,
-                      event.speed);
-        out += line;
-        out += event.text;
-        out += '\n';
+    unsigned code = lead & (0x7FU >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0U) != 0x80U) {
+            return 0;
+        }
+        code = (code << 6U) | (byte(at + k) & 0x3FU);
+    }
+    const bool overlong = (length == 3 && code < 0x800U) || (length == 4 && code < 0x10000U);
+    const bool surrogate = code >= 0xD800U && code <= 0xDFFFU;
+    return overlong || surrogate || code > 0x10FFFFU ? 0 : length;
+}
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        default:
+            out += "\\x";
+            out += Hex[c >> 4U];
+            out += Hex[c & 0xFU];
+    }
+}
+
+}  // namespace
+
+std::string Printable(std::string_view text, bool escape) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80U) {
+            if (escape && (c < 0x20U || c == 0x7FU)) {
+                AppendEscaped(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+            ++i;
+        } else if (const size_t length = Utf8Length(text, i); length > 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD for the byte
+            ++i;
+        }
     }
     return out;
+}
+
+std::string EventsHeading(const Scenario& scenario, int32_t stepMs, const std::string& settingsPath,
+                          const std::string& library) {
+    std::string out = "# cabatc-drive " + Printable(scenario.path, true) + ": " + std::to_string(stepMs) +
+                      " ms frames, start code " + std::to_string(scenario.run.startCode);
+    if (!settingsPath.empty()) {
+        out += ", settings " + Printable(settingsPath, true);
+    }
+    out += "\n";
+    if (!library.empty()) {
+        out += "# Library driven: " + Printable(library, true) + "\n";
+    }
+    out += "# Events between frames carry the time, position and speed of the frame before them.\n";
+    out += "#    time s   position m   speed km/h  event\n";
+    return out;
+}
+
+void AppendEventLine(std::string& out, const Event& event) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%10.3f %12.1f %12.2f  ", event.time / 1000.0, event.position, event.speed);
+    out += line;
+    const bool plain = std::none_of(event.text.begin(), event.text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20U || u == 0x7FU;
+    });
+    out += plain ? event.text : Printable(event.text, true);
+    out += '\n';
 }
 
 }  // namespace cabatc::drive

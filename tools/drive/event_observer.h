@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frames.h"
@@ -39,12 +40,21 @@ public:
     // A speed-check beacon's Optional; it counts only while the ATC is in service.
     void SpeedCheckBeacon(int32_t optional);
 
-    void Reserve(size_t frames) { frames_.reserve(frames); }
     void Observe(const HostFrame& frame);
 
     double Position() const { return lastPosition_; }  // m, at the last frame
-    std::vector<FrameSample> TakeFrames() { return std::move(frames_); }
-    std::vector<Event> TakeEvents() { return std::move(events_); }
+    const FrameSample& LastSample() const { return last_; }
+    bool HasEvents() const { return !events_.empty(); }
+    // Hands over the events so far, in order, to `take`. Called after a frame
+    // (or at the end): the next frame's events all come after them.
+    template <typename Take>
+    void TakeEvents(Take take) {
+        for (const Event& event : events_) {
+            take(event);
+        }
+        events_.clear();
+        frameEventsEnd_ = 0;
+    }
 
 private:
     int32_t Panel(const HostFrame& frame, int output) const {
@@ -74,8 +84,9 @@ private:
 
     const int32_t emergencyNotch_;
     const Layout& layout_;
-    std::vector<FrameSample> frames_;
-    std::vector<Event> events_;
+    FrameSample last_{};  // the last frame's sample
+    bool observed_ = false;  // a frame has been
+    std::vector<Event> events_;  // not yet taken
     size_t frameEventsEnd_ = 0;  // where the events between the last frame and the next begin
 
     int32_t clock_ = 0;  // the last frame's time, position and speed
@@ -95,8 +106,15 @@ private:
 };
 
 // events.txt: a heading, then one line per event. The heading names the
-// settings file, if the drive ran one.
-std::string FormatEvents(const Scenario& scenario, int32_t stepMs, const std::vector<Event>& events,
-                         const std::string& settingsPath = {});
+// settings file, if the drive ran one, and the library driven.
+std::string EventsHeading(const Scenario& scenario, int32_t stepMs, const std::string& settingsPath,
+                          const std::string& library);
+// One event's line, its text with control characters escaped (a newline as
+// \n) so that each event stays on its line.
+void AppendEventLine(std::string& out, const Event& event);
+
+// Text as it can be shown: bytes that are not UTF-8 become U+FFFD; with
+// `escape`, control characters become \n, \t, \r or \xHH.
+std::string Printable(std::string_view text, bool escape);
 
 }  // namespace cabatc::drive

@@ -3,7 +3,9 @@
 // runs; a bad file gives one ScenarioError that names the place and the key.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,14 +52,11 @@ struct Signal {
     int32_t aspect;  // shown from the start
     std::vector<SignalChange> changes;  // sorted by time
 
+    // The last change at or before `time`, of several at one time the last listed.
     int32_t AspectAt(double time) const {
-        int32_t shown = aspect;
-        for (const SignalChange& change : changes) {
-            if (change.time <= time) {
-                shown = change.aspect;
-            }
-        }
-        return shown;
+        const auto after = std::upper_bound(changes.begin(), changes.end(), time,
+                                            [](double t, const SignalChange& change) { return t < change.time; });
+        return after == changes.begin() ? aspect : std::prev(after)->aspect;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace cabatc::drive {
 
@@ -121,6 +122,7 @@ private:
         if (!IsAscii(c)) {
             Refuse(i_, "outside a string or comment");
         }
+        Nesting(c);
         const char before = i_ > start_ ? text_[i_ - 1] : ' ';
         if ((IsDigit(c) || c == '+' || c == '-') && (EndsValue(before) || before == '=' || before == '[')) {
             readAhead_ = true;
@@ -135,6 +137,53 @@ private:
             return;
         }
         ++i_;
+    }
+
+    // How deep the document nests at this character: the segments of the
+    // table header in force, the dots of the keys that lead to this place
+    // (a key of a.b.c is two levels below a), and the brackets and braces
+    // open. A dot in a number or date is none.
+    void Nesting(char c) {
+        if (c == '.' && !readAhead_) {
+            ++dots_;
+        } else if (c == '=') {
+            keySum_ += dots_;
+            levelKey_ += dots_;
+            dots_ = 0;
+            inValue_ = inValue_ || saved_.empty();
+        } else if (c == '[' || c == '{') {
+            header_ = header_ || (c == '[' && saved_.empty() && !inValue_);
+            saved_.push_back(levelKey_);
+            levelKey_ = 0;
+            if (!header_) {
+                dots_ = 0;
+            }
+        } else if ((c == ']' || c == '}') && !saved_.empty()) {
+            keySum_ -= levelKey_;
+            levelKey_ = saved_.back();
+            saved_.pop_back();
+            if (header_ && saved_.empty()) {
+                header_ = false;
+                table_ = dots_ + 1;
+            }
+            if (!header_) {
+                dots_ = 0;
+            }
+        } else if (c == ',') {
+            keySum_ -= levelKey_;
+            levelKey_ = 0;
+            dots_ = 0;
+        } else if (c == '\n' && saved_.empty()) {
+            inValue_ = false;
+            keySum_ = 0;
+            levelKey_ = 0;
+            dots_ = 0;
+        }
+        const size_t depth = (header_ ? 0 : table_) + keySum_ + dots_ + saved_.size();
+        if (depth > MaxTomlNesting) {
+            Refuse(i_, "syntax error: nested deeper than " + std::to_string(MaxTomlNesting) +
+                           " levels (table header, dotted keys, arrays and inline tables)");
+        }
     }
 
     void StepComment() {
@@ -178,6 +227,9 @@ private:
 
     // Columns count characters, as toml++ counts them.
     [[noreturn]] void Refuse(size_t at, const char* where) const {
+        Refuse(at, std::string("syntax error: non-ASCII character ") + CharacterName(text_, at) + " " + where);
+    }
+    [[noreturn]] void Refuse(size_t at, const std::string& what) const {
         size_t line = 1;
         size_t column = 1;
         for (size_t i = start_; i < at; ++i) {
@@ -188,8 +240,7 @@ private:
                 ++column;
             }
         }
-        throw ReadError(path_ + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                            ": syntax error: non-ASCII character " + CharacterName(text_, at) + " " + where);
+        throw ReadError(path_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what);
     }
 
     std::string_view text_;
@@ -201,11 +252,24 @@ private:
     bool trimming_ = false;  // after a line-ending backslash, up to the next non-blank
     bool readAhead_ = false;  // in what the library reads ahead of a number or date
     int heldOpen_ = 0;  // characters for which that cannot end
+    // The nesting: the key dots of each enclosing bracket or brace, those of
+    // the level within the innermost, their sum, the dots of the key being
+    // read, and the depth of the table that the last header opened.
+    std::vector<size_t> saved_;
+    size_t levelKey_ = 0;
+    size_t keySum_ = 0;
+    size_t dots_ = 0;
+    size_t table_ = 0;
+    bool header_ = false;  // in a [table] or [[array]] header
+    bool inValue_ = false;  // after a top-level key's =, to the end of its line
 };
 
 }  // namespace
 
 toml::table ParseToml(std::string_view text, const std::string& path) {
+    if (text.size() > MaxTomlBytes) {
+        throw ReadError(path + ":1:1: the file is larger than " + std::to_string(MaxTomlBytes) + " bytes");
+    }
     LibraryFaultGuard(text, path).Check();
     try {
         return toml::parse(text, path);

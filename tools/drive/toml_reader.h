@@ -19,8 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a document may be: toml++ reads nested tables and arrays by recursion,
+// and a document nested tens of thousands of levels deep overruns the stack.
+constexpr size_t MaxTomlBytes = 1048576;
+constexpr size_t MaxTomlNesting = 100;  // brackets and braces open, plus the dots of a key
+
 // Parses a document; `path` names it in messages. Refuses, before toml++ sees
-// them, the non-ASCII characters outside strings that toml++ cannot read safely.
+// them, a document over MaxTomlBytes or nested deeper than MaxTomlNesting, and
+// the non-ASCII characters outside strings that toml++ cannot read safely.
 toml::table ParseToml(std::string_view text, const std::string& path);
 
 // Reads one table's keys, each checked for its type and range. A reader

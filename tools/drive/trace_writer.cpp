@@ -1,6 +1,9 @@
 #include "trace_writer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
+#include <string_view>
 
 #include "plugin_contract.h"
 
@@ -8,35 +11,64 @@ namespace cabatc::drive {
 
 namespace {
 
-// Appends numbers to the text without the cost of streams.
+// Writes a row's numbers into a buffer of its own, then appends the row in
+// one piece, without the cost of streams.
 class CsvRow {
 public:
-    explicit CsvRow(std::string& out) : out_(out) {}
+    CsvRow(std::string& out, std::span<char> buffer)
+        : out_(out), buffer_(buffer.data()), end_(buffer.data() + buffer.size()), at_(buffer_) {}
     template <typename Number>
     void Add(Number value) {
-        char text[32];
-        const auto result = std::to_chars(text, text + sizeof text, value);
         Separate();
-        out_.append(text, result.ptr);
+        at_ = std::to_chars(at_, End(), value).ptr;
     }
     void AddFixed(double value, int decimals) {
-        char text[48];
-        const auto result =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
         Separate();
-        out_.append(text, result.ptr);
+        at_ = std::to_chars(at_, End(), value, std::chars_format::fixed, decimals).ptr;
     }
     void AddEmpty() { Separate(); }
-    void End() { out_ += '\n'; }
+    void AddText(std::string_view text) {
+        Separate();
+        at_ = std::copy(text.begin(), text.end(), at_);
+    }
+    void AddChar(char c) {
+        Room(1);
+        *at_++ = c;
+    }
+    // A number of a list, not a cell of its own.
+    void AddRaw(int32_t value) {
+        Room(MaxCell);
+        at_ = std::to_chars(at_, End(), value).ptr;
+    }
+    // Whether `reserve` more characters fit; else the row so far goes to the text.
+    void Room(size_t reserve) {
+        if (static_cast<size_t>(End() - at_) < reserve) {
+            Flush();
+        }
+    }
+    void End(char last) {
+        AddChar(last);
+        Flush();
+    }
 
 private:
+    char* End() const { return end_; }
+    void Flush() {
+        out_.append(buffer_, static_cast<size_t>(at_ - buffer_));
+        at_ = buffer_;
+    }
     void Separate() {
+        Room(MaxCell);
         if (!first_) {
-            out_ += ',';
+            *at_++ = ',';
         }
         first_ = false;
     }
+    static constexpr size_t MaxCell = 64;  // a comma and the longest number
     std::string& out_;
+    char* buffer_;
+    char* end_;
+    char* at_;
     bool first_ = true;
 };
 
@@ -53,12 +85,20 @@ void AppendTraceHeading(std::string& trace, const Layout& layout) {
     trace += ",sounds\n";
 }
 
-void AppendTraceRow(std::string& trace, const HostFrame& frame, const Layout& layout) {
-    CsvRow row(trace);
+void TraceRows::Append(std::string& trace, const HostFrame& frame, const Layout& layout) {
+    CsvRow row(trace, buffer_);
     row.Add(frame.vehicle.Time);
-    row.AddFixed(frame.position, 3);
-    row.Add(frame.vehicle.Speed);
-    row.AddFixed(frame.vehicle.BcPressure, 0);
+    // The numbers that are slow to write, written again only when they change
+    // (bit for bit): a train that stands, coasts or holds its brake repeats them.
+    row.AddText(position_.Text(frame.position, [](char* at, char* end, double v) {
+        return std::to_chars(at, end, v, std::chars_format::fixed, 3).ptr;
+    }));
+    row.AddText(speed_.Text(frame.vehicle.Speed, [](char* at, char* end, float v) {
+        return std::to_chars(at, end, v).ptr;
+    }));
+    row.AddText(pressure_.Text(static_cast<double>(frame.vehicle.BcPressure), [](char* at, char* end, double v) {
+        return std::to_chars(at, end, v, std::chars_format::fixed, 0).ptr;
+    }));
     row.Add(frame.driver.power);
     row.Add(frame.driver.brake);
     row.Add(frame.driver.reverser);
@@ -73,7 +113,7 @@ void AppendTraceRow(std::string& trace, const HostFrame& frame, const Layout& la
         }
     }
     // Every command other than continue, as index=command.
-    trace += ',';
+    row.AddChar(',');
     bool first = true;
     for (const int32_t index : layout.sound) {
         if (index == NoIndex) {
@@ -81,17 +121,17 @@ void AppendTraceRow(std::string& trace, const HostFrame& frame, const Layout& la
         }
         const int32_t command = frame.sound[index];
         if (command != SoundContinue) {
+            row.Room(32);
             if (!first) {
-                trace += ' ';
+                row.AddChar(' ');
             }
             first = false;
-            char text[16];
-            trace.append(text, std::to_chars(text, text + sizeof text, index).ptr);
-            trace += '=';
-            trace.append(text, std::to_chars(text, text + sizeof text, command).ptr);
+            row.AddRaw(index);
+            row.AddChar('=');
+            row.AddRaw(command);
         }
     }
-    row.End();
+    row.End('\n');
 }
 
 }  // namespace cabatc::drive

@@ -5,7 +5,12 @@
 // sound set to none never shows.
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <type_traits>
 #include <string>
+#include <string_view>
 
 #include "frames.h"
 #include "settings.h"
@@ -13,6 +18,39 @@
 namespace cabatc::drive {
 
 void AppendTraceHeading(std::string& trace, const Layout& layout);
-void AppendTraceRow(std::string& trace, const HostFrame& frame, const Layout& layout);
+
+// Appends the rows of one drive, frame by frame.
+class TraceRows {
+public:
+    void Append(std::string& trace, const HostFrame& frame, const Layout& layout);
+
+private:
+    // A number's text, kept while the number stays the same bit for bit.
+    template <typename Number>
+    class Memo {
+    public:
+        template <typename Write>
+        std::string_view Text(Number value, Write write) {
+            if (length_ == 0 || Bits(value) != Bits(value_)) {
+                value_ = value;
+                length_ = static_cast<size_t>(write(text_.data(), text_.data() + text_.size(), value) - text_.data());
+            }
+            return {text_.data(), length_};
+        }
+
+    private:
+        static auto Bits(Number value) {
+            using Word = std::conditional_t<sizeof(Number) == 8, uint64_t, uint32_t>;
+            return std::bit_cast<Word>(value);
+        }
+        Number value_{};
+        std::array<char, 48> text_{};
+        size_t length_ = 0;
+    };
+    Memo<double> position_;
+    Memo<float> speed_;
+    Memo<double> pressure_;
+    std::array<char, 2048> buffer_{};  // a row as it is written
+};
 
 }  // namespace cabatc::drive

@@ -1,7 +1,9 @@
 // libFuzzer target for the scenario reader of cabatc-drive: any text is taken
 // or refused without a crash, and a refused one raises the ScenarioError that
 // cabatc-drive prints, "FILE:LINE:COLUMN: what is wrong", before it exits with
-// status 2. Any other exception escapes and counts as a crash.
+// status 2. Any other exception escapes and counts as a crash. scripts/fuzz.sh
+// runs it on inputs of up to 1 MiB, the largest scenario file, so that the
+// limits on nesting, checked before toml++ reads the text, are reached.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
