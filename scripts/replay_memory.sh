@@ -24,30 +24,7 @@ mkdir -p "$work"
 log=$work/long.log
 trace=$work/long.trace
 
-# The block: every call of the bundled logs, in their order; then as many
-# blocks as make FRAMES frames, the last one cut at the frame that makes it.
-python3 - "$frames" "$log" tests/logs/*.log <<'PY'
-import sys
-frames, out, logs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
-block = []
-for path in sorted(logs):
-    with open(path) as log:
-        for line in log:
-            call = line.split('#', 1)[0].strip()
-            if call:
-                block.append(call + '\n')
-per_block = sum(line.startswith('Elapse') for line in block)
-text = ''.join(block)
-with open(out, 'w') as log:
-    whole, rest = divmod(frames, per_block)
-    for _ in range(whole):
-        log.write(text)
-    for line in block:
-        if rest == 0:
-            break
-        log.write(line)
-        rest -= line.startswith('Elapse')
-PY
+python3 tools/replay/long_log.py "$frames" "$log" tests/logs/*.log
 
 # Runs a command under /usr/bin/time -v; prints "NAME: peak KiB, wall time".
 measure() {
