@@ -186,44 +186,40 @@ static_assert(SoundOutputCount <= MaxSettings && KeyFunctionCount <= MaxSettings
 
 int SectionSlot(Section section) { return static_cast<int>(section) - static_cast<int>(Section::Host); }
 
-// Each section's setting names and built-in values, taken from the
+// Each section's setting names and the built-in layout, taken from the
 // contract's tables when the reader is compiled: at run time the plug-in
 // reads no table of the contract, whose shared copies the mingw-w64 linker
 // may drop under link-time optimisation.
-struct SettingTable {
+struct SettingNameTable {
     const char* name[SectionCount][MaxSettings];
-    int32_t builtIn[SectionCount][MaxSettings];
 };
-constexpr SettingTable Settings = [] {
-    SettingTable table{};
+constexpr SettingNameTable SettingNames = [] {
+    SettingNameTable table{};
     table.name[0][0] = "array_size";
-    table.builtIn[0][0] = DefaultArraySize;
     for (int setting = 0; setting < PanelOutputCount; ++setting) {
         table.name[1][setting] = PanelMap[setting].name;
-        table.builtIn[1][setting] = PanelMap[setting].index;
     }
     for (int setting = 0; setting < SoundOutputCount; ++setting) {
         table.name[2][setting] = SoundMap[setting].name;
-        table.builtIn[2][setting] = SoundMap[setting].index;
     }
     for (int setting = 0; setting < KeyFunctionCount; ++setting) {
         table.name[3][setting] = PluginKeys[setting].name;
-        table.builtIn[3][setting] = PluginKeys[setting].index;
     }
     for (int setting = 0; setting < BeaconFunctionCount; ++setting) {
         table.name[4][setting] = BeaconKinds[setting].name;
-        table.builtIn[4][setting] = BeaconKinds[setting].type;
     }
     return table;
 }();
+constexpr Layout BuiltIn = BuiltInLayout();
 
-const char* SettingName(int slot, int setting) { return Settings.name[slot][setting]; }
+const char* SettingName(int slot, int setting) { return SettingNames.name[slot][setting]; }
 
 // The layout's values of one section's settings, in table order. These are
 // all of its fields: the reader writes the layout value by value.
 static_assert(sizeof(Layout) == sizeof(int32_t) * (1 + PanelOutputCount + SoundOutputCount + KeyFunctionCount +
                                                    BeaconFunctionCount));
-int32_t* LayoutValues(Layout& layout, int slot) {
+template <typename AnyLayout>  // Layout or const Layout
+auto LayoutValues(AnyLayout& layout, int slot) -> decltype(&layout.arraySize) {
     switch (slot) {
         case 0:
             return &layout.arraySize;
@@ -238,8 +234,8 @@ int32_t* LayoutValues(Layout& layout, int slot) {
     }
 }
 
-// BuiltInLayout()'s value of one setting, without a copy of the layout.
-int32_t BuiltInValue(int slot, int setting) { return Settings.builtIn[slot][setting]; }
+// The built-in layout's value of one setting.
+int32_t BuiltInValue(int slot, int setting) { return LayoutValues(BuiltIn, slot)[setting]; }
 
 // What one setting's first occurrence gave: its line (0 if not given) and,
 // if `valid`, its value (NoIndex for `none`).
@@ -554,19 +550,6 @@ bool ReadSettings(const char* text, size_t size, Layout& layout, SettingsFaults&
     return reader.Read(layout);
 }
 
-bool IsBuiltInLayout(const Layout& layout) {
-    if (layout.arraySize != DefaultArraySize) {
-        return false;
-    }
-    const int32_t* values[SectionCount] = {&layout.arraySize, layout.panel, layout.sound, layout.key, layout.beacon};
-    for (int slot = 1; slot < SectionCount; ++slot) {
-        for (int setting = 0; setting < SettingCounts[slot]; ++setting) {
-            if (values[slot][setting] != Settings.builtIn[slot][setting]) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
+bool IsBuiltInLayout(const Layout& layout) { return layout == BuiltIn; }
 
 }  // namespace cabatc

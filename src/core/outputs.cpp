@@ -8,22 +8,9 @@ namespace cabatc {
 
 namespace {
 
-// The channel maps are read from the contract when the library is compiled,
-// so that the frame writes through tables of constants of its own.
-
-// A map's indexes, output by output.
-template <size_t Count>
-struct IndexTable {
-    int32_t index[Count];
-};
-template <size_t Count>
-constexpr IndexTable<Count> IndexesOf(const Channel (&map)[Count]) {
-    IndexTable<Count> table{};
-    for (size_t output = 0; output < Count; ++output) {
-        table.index[output] = map[output].index;
-    }
-    return table;
-}
+// The built-in layout, taken from the contract's maps when the library is
+// compiled, so that the frame writes through constants of its own.
+constexpr Layout BuiltIn = BuiltInLayout();
 
 // Outputs that a map sends to consecutive indexes, as runs: values held side
 // by side in the record then go out as one copy per run.
@@ -39,10 +26,10 @@ struct RunTable {
     size_t count;
 };
 template <size_t Count>
-constexpr RunTable<Count> RunsOf(const Channel* map) {
+constexpr RunTable<Count> RunsOf(const int32_t* indexes) {
     RunTable<Count> table{};
     for (size_t output = 0; output < Count; ++output) {
-        const int32_t index = map[output].index;
+        const int32_t index = indexes[output];
         if (table.count > 0) {
             Run& last = table.run[table.count - 1];
             if (last.index + static_cast<int32_t>(last.count) == index) {
@@ -55,9 +42,8 @@ constexpr RunTable<Count> RunsOf(const Channel* map) {
     return table;
 }
 
-constexpr IndexTable<size_t{PanelOutputCount}> PanelIndexes = IndexesOf(PanelMap);
-constexpr RunTable<CarCount> CarDoorRuns = RunsOf<CarCount>(&PanelMap[PanelCarDoor1]);
-constexpr RunTable<SoundOutputCount> SoundRuns = RunsOf<SoundOutputCount>(SoundMap);
+constexpr RunTable<CarCount> CarDoorRuns = RunsOf<CarCount>(&BuiltIn.panel[PanelCarDoor1]);
+constexpr RunTable<SoundOutputCount> SoundRuns = RunsOf<SoundOutputCount>(BuiltIn.sound);
 
 // Copies `values` by the runs. Every run is taken on its own when the library
 // is compiled, so each copy has a fixed size and becomes a few plain moves.
@@ -96,10 +82,10 @@ void Put(int32_t* __restrict array, int32_t index, int32_t value) {
     Put(panel, at[PanelAtcInService], s.AtcPowered);
 }
 
-// The built-in layout, from the constants of the maps.
+// The built-in layout, from its constants.
 void WriteBuiltIn(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
     if (panel != nullptr) {
-        WritePanelValues(s, panel, PanelIndexes.index);
+        WritePanelValues(s, panel, BuiltIn.panel);
         CopyRuns<CarDoorRuns>(panel, s.CarDoorLamp);
     }
     if (sound != nullptr) {

@@ -24,6 +24,8 @@ SettingsFaults Faults;
 constexpr size_t ReportCapacity = 8192;
 char Report[ReportCapacity];
 
+constexpr Layout BuiltIn = BuiltInLayout();
+
 // Paths in the system's own characters: UTF-16 on Windows, bytes elsewhere.
 #ifdef _WIN32
 using PathChar = wchar_t;
@@ -303,7 +305,7 @@ bool ReadAt(Layout& layout) {
 }  // namespace
 
 Layout ReadSettingsFile() {
-    Layout layout = BuiltInLayout();
+    Layout layout = BuiltIn;
     if (const size_t named = NamedFile(); named > 0) {
         if (named < PathCapacity && !ReadAt(layout)) {
             WriteReport(ComposeReport(false, false));
