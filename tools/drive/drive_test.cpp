@@ -118,6 +118,9 @@ pid_t StartProgram(const std::vector<std::string>& args, const fs::path& errors,
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // The plug-in's settings report goes with this process's test folders,
+        // not into the shared temporary folder.
+        setenv("TMPDIR", TestRoot().c_str(), 1);
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (const std::string& arg : args) {
