@@ -88,6 +88,21 @@ protected:
         library.Api().Elapse(vehicle, panel.data(), sound.data());
     }
 
+    // The settings file `name` in the test's folder, written with `text`
+    // unless that is null, named by CABATC_SETTINGS; then the library loaded
+    // from the build, started and given its first frame.
+    fs::path StartNamed(const char* name, const char* text) {
+        const fs::path settings = folder / name;
+        if (text != nullptr) {
+            WriteText(settings, text);
+        }
+        setenv("CABATC_SETTINGS", settings.c_str(), 1);
+        Open(CABATC_LIBRARY);
+        Start();
+        Frame(0);
+        return settings;
+    }
+
     std::string Report() const { return ReadText(folder / "cabatc.log"); }
 
     fs::path folder;
@@ -114,12 +129,7 @@ constexpr const char* MovedLayout =
     "code_beacon_0 = 105\n";
 
 TEST_F(SettingsFile, NamedByTheEnvironmentMovesOutputsKeysAndBeacons) {
-    const fs::path settings = folder / "moved.ini";
-    WriteText(settings, MovedLayout);
-    setenv("CABATC_SETTINGS", settings.c_str(), 1);
-    Open(CABATC_LIBRARY);
-    Start();
-    Frame(0);
+    const fs::path settings = StartNamed("moved.ini", MovedLayout);
     EXPECT_EQ(Report(), "cabatc: settings read from " + settings.string() + "\n");
 
     // The code beacon now has type 105; type 0 names nothing.
@@ -160,12 +170,7 @@ TEST_F(SettingsFile, NamedByTheEnvironmentMovesOutputsKeysAndBeacons) {
 }
 
 TEST_F(SettingsFile, AFaultyFileIsRefusedWholeAndReported) {
-    const fs::path settings = folder / "faulty.ini";
-    WriteText(settings, "[panel]\nwiper = 40\nbrake_lamp = lit\n");
-    setenv("CABATC_SETTINGS", settings.c_str(), 1);
-    Open(CABATC_LIBRARY);
-    Start();
-    Frame(0);
+    const fs::path settings = StartNamed("faulty.ini", "[panel]\nwiper = 40\nbrake_lamp = lit\n");
     // Nothing of the file applies, not even its valid line.
     EXPECT_EQ(panel[40], Canary);
     EXPECT_EQ(panel[PanelIndex(PanelWiper)], 0);
@@ -177,11 +182,7 @@ TEST_F(SettingsFile, AFaultyFileIsRefusedWholeAndReported) {
 }
 
 TEST_F(SettingsFile, ANamedFileThatIsMissingIsReported) {
-    const fs::path settings = folder / "missing.ini";
-    setenv("CABATC_SETTINGS", settings.c_str(), 1);
-    Open(CABATC_LIBRARY);
-    Start();
-    Frame(0);
+    const fs::path settings = StartNamed("missing.ini", nullptr);
     EXPECT_EQ(panel[PanelIndex(PanelWiper)], 0);
     EXPECT_EQ(Report(), settings.string() + ": cannot be read\ncabatc: the built-in layout applies\n");
 }
@@ -226,12 +227,7 @@ TEST_F(SettingsFile, TheReportDoesNotFollowALink) {
     const fs::path target = folder / "precious.txt";
     WriteText(target, "keep");
     fs::create_symlink(target, folder / "cabatc.log");
-    const fs::path settings = folder / "moved.ini";
-    WriteText(settings, MovedLayout);
-    setenv("CABATC_SETTINGS", settings.c_str(), 1);
-    Open(CABATC_LIBRARY);
-    Start();
-    Frame(0);
+    StartNamed("moved.ini", MovedLayout);
     EXPECT_EQ(ReadText(target), "keep");
     EXPECT_EQ(panel[300], IndicationNoRestriction);  // Load went on all the same
 }
