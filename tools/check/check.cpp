@@ -1,0 +1,665 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "bve5/scenario_file.h"
+#include "bve5/vehicle_file.h"
+#include "cab/panel_file.h"
+#include "cab/plugin_files.h"
+#include "cab/sound_file.h"
+#include "locate.h"
+#include "plugin_contract.h"
+#include "plugin_dll.h"
+#include "preprocess.h"  // Lower, SplitLines, Trim
+#include "settings.h"
+#include "settings_beside.h"
+#include "text_encoding.h"
+
+namespace cabatc::check {
+
+namespace cab = route::cab;
+namespace bve5 = route::bve5;
+
+namespace {
+
+// A file that the train names, and where it names it.
+struct Named {
+    std::string path;  // resolved
+    std::string from;  // the naming file (or the train folder)
+    int line = 0;
+    std::string what;  // "Panel", "Ats32", "sound.cfg"
+};
+
+struct PluginSlot {
+    Named dll;
+    uint16_t machine = 0;  // the machine it must be built for; 0 for either
+};
+
+// A cabatc that the train loads, and the layout it runs.
+struct Loaded {
+    std::string dll;
+    std::string settings;  // empty: none, the built-in layout
+    int arraySizeLine = 0;
+    Layout layout{};
+};
+
+// The outputs that show nothing (they always carry 0): never asked to be shown.
+bool IsDark(int output) {
+    return output == PanelDark0 || output == PanelDark1 || output == PanelDark2;
+}
+
+std::string PanelOutputName(int output) {
+    return "the " + std::string(PanelMap[output].label);
+}
+
+std::string SoundOutputName(int output) {
+    return "the " + std::string(SoundMap[output].label);
+}
+
+// The index's output under `indexes` (one per output), or -1.
+int OutputAt(const int32_t* indexes, int count, int32_t index) {
+    for (int output = 0; output < count; ++output) {
+        if (indexes[output] == index) {
+            return output;
+        }
+    }
+    return -1;
+}
+
+class Checker {
+public:
+    explicit Checker(const CheckOptions& options) : options_(options) {}
+
+    CheckResult Run() {
+        const auto train = Locate(options_.train);
+        if (!train) {
+            return Refused(options_.train + ": no such file or folder");
+        }
+        try {
+            if (IsFolder(*train)) {
+                result_.form = "openBVE / BVE 4 train folder";
+                ReadTrainFolder(*train);
+            } else {
+                const std::string bytes = cab::ReadCabFile(*train, "train's file");
+                if (cab::HasHeader(bytes, bve5::ScenarioKind.format)) {
+                    result_.form = "BVE 5/6 scenario";
+                    ReadScenario(*train, bytes);
+                } else if (cab::HasHeader(bytes, bve5::VehicleKind.format) &&
+                           !cab::HasHeader(bytes, bve5::ParametersKind.format) &&
+                           !cab::HasHeader(bytes, cab::VehicleSoundKind.format)) {
+                    result_.form = "BVE 5/6 vehicle";
+                    ReadVehicle(bve5::ParseVehicle(bytes, *train));
+                } else {
+                    return Refused(*train + ":1: neither a BVE 5/6 vehicle file ('BveTs Vehicle 2.00') nor a "
+                                            "scenario ('BveTs Scenario 2.00'); an openBVE train is checked by its folder");
+                }
+            }
+        } catch (const route::RouteError& error) {
+            return Refused(error.what());
+        }
+        Finish();
+        return std::move(result_);
+    }
+
+private:
+    CheckResult Refused(std::string why) {
+        CheckResult refused;
+        refused.usable = false;
+        refused.refusal = std::move(why);
+        return refused;
+    }
+
+    void Add(const std::string& file, int line, Severity severity, std::string_view kind, std::string text) {
+        result_.findings.push_back({file, line, severity, kind, std::move(text)});
+    }
+
+    // A reader's refusal, "FILE:LINE: what", as a fault at that place.
+    void AddRefusal(const std::string& path, const route::RouteError& error) {
+        std::string_view message = error.what();
+        int line = 0;
+        if (message.substr(0, path.size()) == path && message.size() > path.size() && message[path.size()] == ':') {
+            message.remove_prefix(path.size() + 1);
+            const size_t colon = message.find(':');
+            line = std::atoi(std::string(message.substr(0, colon)).c_str());
+            message.remove_prefix(colon == std::string_view::npos ? message.size() : colon + 1);
+            message = route::Trim(message);
+        }
+        Add(path, line, Severity::Fault, kind::Unreadable, std::string(message));
+    }
+
+    void AddWarnings(const bve5::Warnings& warnings) {
+        for (const bve5::Warning& warning : warnings.kept) {
+            Add(warning.where.file, warning.where.line, Severity::Warning, kind::Reader, warning.text);
+        }
+    }
+
+    // The file that `named` stands for, or nullopt after a fault.
+    std::optional<std::string> Present(const Named& named) {
+        if (const auto found = Locate(named.path); found && !IsFolder(*found)) {
+            return found;
+        }
+        Add(named.from, named.line, Severity::Fault, kind::MissingFile, named.what + ": no such file " + named.path);
+        return std::nullopt;
+    }
+
+    // ---- the train's forms
+
+    void ReadTrainFolder(const std::string& folder) {
+        const std::string base = folder + "/";
+        auto inFolder = [&](const char* name) -> std::optional<std::string> {
+            const auto found = Locate(base + name);
+            return found && !IsFolder(*found) ? found : std::nullopt;
+        };
+        if (const auto ats = inFolder("ats.cfg")) {
+            try {
+                const cab::NamedPath plugin = cab::LoadAtsConfig(*ats);
+                slots_.push_back({{plugin.path, *ats, plugin.line, plugin.written}, 0});
+            } catch (const route::RouteError& error) {
+                AddRefusal(*ats, error);
+            }
+        } else {
+            Add(folder, 0, Severity::Fault, kind::NoCabatc, "no ats.cfg: the train loads no plug-in");
+        }
+        if (const auto panel = inFolder("panel2.cfg") ? inFolder("panel2.cfg") : inFolder("panel.cfg")) {
+            panel_ = {*panel, folder, 0, "panel"};
+        }
+        if (const auto animated = inFolder("panel.animated")) {
+            animated_ = {*animated, folder, 0, "panel.animated"};
+        }
+        if (!panel_ && !animated_) {
+            Add(folder, 0, Severity::Note, kind::PanelUndisplayed,
+                "no panel2.cfg, panel.cfg or panel.animated: nothing shows the plug-in's panel");
+            panelHome_ = folder;
+        }
+        if (const auto sound = inFolder("sound.cfg")) {
+            sound_ = {*sound, folder, 0, "sound.cfg"};
+        } else {
+            Add(folder, 0, Severity::Fault, kind::MissingFile, "no sound.cfg: the plug-in's sounds have no files");
+        }
+    }
+
+    void ReadScenario(const std::string& path, const std::string& bytes) {
+        const bve5::ScenarioFile scenario = bve5::ParseScenario(bytes, path, 0);
+        AddWarnings(scenario.warnings);
+        std::set<std::string> seen;
+        for (const bve5::Choice& choice : scenario.vehicle.choices) {
+            const std::string vehicle = bve5::ResolvePath(path, choice.path);
+            if (!seen.insert(vehicle).second) {
+                continue;
+            }
+            const auto found = Present({vehicle, path, scenario.vehicle.line, "Vehicle"});
+            if (!found) {
+                continue;
+            }
+            try {
+                ReadVehicle(bve5::LoadVehicle(*found));
+            } catch (const route::RouteError& error) {
+                AddRefusal(*found, error);
+            }
+        }
+    }
+
+    void ReadVehicle(const bve5::VehicleFile& vehicle) {
+        AddWarnings(vehicle.warnings);
+        const auto named = [&](const bve5::NamedFile& file, const char* what) -> std::optional<Named> {
+            if (file.path.empty()) {
+                return std::nullopt;
+            }
+            return Named{file.path, vehicle.path, file.line, what};
+        };
+        if (const auto ats32 = named(vehicle.ats32, "Ats32")) {
+            slots_.push_back({*ats32, MachineI386});
+        }
+        if (const auto ats64 = named(vehicle.ats64, "Ats64")) {
+            slots_.push_back({*ats64, MachineAmd64});
+        }
+        if (vehicle.ats32.path.empty() && vehicle.ats64.path.empty()) {
+            Add(vehicle.path, 0, Severity::Fault, kind::NoCabatc, "names no plug-in: no Ats32 and no Ats64");
+        }
+        panel_ = named(vehicle.panel, "Panel");
+        if (!panel_) {
+            Add(vehicle.path, 0, Severity::Note, kind::PanelUndisplayed, "no Panel: nothing shows the plug-in's panel");
+            panelHome_ = vehicle.path;
+        }
+        sound_ = named(vehicle.sound, "Sound");
+        if (!sound_) {
+            Add(vehicle.path, 0, Severity::Fault, kind::MissingFile, "no Sound: the plug-in's sounds have no files");
+        }
+    }
+
+    // ---- the plug-ins
+
+    void ReadPlugins() {
+        for (const PluginSlot& slot : slots_) {
+            PluginSeen seen{slot.dll.what, slot.dll.path, {}, {}};
+            const auto dll = Present(slot.dll);
+            if (dll) {
+                seen.named = *dll;
+                const DllFacts facts = ReadDllFacts(*dll);
+                if (Plugin(slot.dll, *dll, facts, slot.machine)) {
+                    if (IsCabatc(facts)) {
+                        seen.cabatc = *dll;
+                        seen.settings = Take(*dll);
+                    } else {
+                        Multiplexer(slot.dll, *dll, seen);
+                    }
+                }
+            }
+            result_.plugins.push_back(seen);
+        }
+    }
+
+    // Whether `dll` is a DLL for the machine; a fault where not.
+    bool Plugin(const Named& named, const std::string& dll, const DllFacts& facts, uint16_t machine) {
+        if (!facts.portableExecutable || !facts.dll) {
+            Add(named.from, named.line, Severity::Fault, kind::NotAPlugin,
+                named.what + ": " + dll + (facts.readable ? " is not a Windows DLL" : " cannot be read"));
+            return false;
+        }
+        if (machine != 0 && facts.machine != machine) {
+            Add(named.from, named.line, Severity::Fault, kind::NotAPlugin,
+                named.what + ": " + dll + " is a " + MachineName(facts.machine) + " DLL, and " + named.what +
+                    " takes a " + MachineName(machine) + " one");
+            return false;
+        }
+        return true;
+    }
+
+    // A plug-in that is not cabatc: a multiplexer, whose list beside it
+    // (its base name with .txt) names the plug-ins it loads.
+    void Multiplexer(const Named& named, const std::string& dll, PluginSeen& seen) {
+        const std::string list = dll.substr(0, dll.rfind('.') == std::string::npos || dll.rfind('.') < dll.rfind('/')
+                                                    ? dll.size()
+                                                    : dll.rfind('.')) +
+                                 ".txt";
+        const auto found = Locate(list);
+        if (!found || IsFolder(*found)) {
+            Add(named.from, named.line, Severity::Fault, kind::NoCabatc,
+                named.what + ": " + dll + " is not cabatc (its version resource names another product), and no list " +
+                    "of plug-ins stands beside it (" + list + ") for a multiplexer to load cabatc from");
+            return;
+        }
+        cab::PluginList plugins;
+        try {
+            plugins = cab::LoadPluginList(*found);
+        } catch (const route::RouteError& error) {
+            AddRefusal(*found, error);
+            return;
+        }
+        const cab::NamedPath* ours = nullptr;
+        std::vector<std::pair<const cab::NamedPath*, Loaded>> others;
+        for (const cab::NamedPath& entry : plugins.plugins) {
+            const auto entryDll = Present({entry.path, *found, entry.line, entry.written});
+            if (!entryDll) {
+                continue;
+            }
+            const DllFacts facts = ReadDllFacts(*entryDll);
+            if (!Plugin({entry.path, *found, entry.line, entry.written}, *entryDll, facts, 0)) {
+                continue;
+            }
+            if (!IsCabatc(facts)) {
+                Add(*found, entry.line, Severity::Note, kind::Unchecked,
+                    entry.written + " is not cabatc, and its panel and sound indexes could not be checked "
+                                    "against cabatc's: see that plug-in's own documentation");
+            } else if (ours == nullptr) {
+                ours = &entry;
+                seen.cabatc = *entryDll;
+                seen.settings = Take(*entryDll);
+            } else {
+                others.emplace_back(&entry, LayoutOf(*entryDll));
+            }
+        }
+        if (ours == nullptr) {
+            Add(*found, 0, Severity::Fault, kind::NoCabatc, "the list of plug-ins names no cabatc DLL");
+            return;
+        }
+        const Layout& layout = loaded_.back().layout;
+        for (const auto& [entry, other] : others) {
+            Overlaps(*found, *entry, ours->written, layout, other.layout);
+        }
+    }
+
+    void Overlaps(const std::string& list, const cab::NamedPath& entry, const std::string& ours, const Layout& mine,
+                  const Layout& theirs) {
+        auto report = [&](const char* array, const int32_t* a, const int32_t* b, int count, const Channel* map) {
+            for (int output = 0; output < count; ++output) {
+                const int other = b[output] == NoIndex ? -1 : OutputAt(a, count, b[output]);
+                if (other >= 0) {
+                    Add(list, entry.line, Severity::Fault, kind::Overlap,
+                        entry.written + " writes its " + map[output].name + " at " + array + " " +
+                            std::to_string(b[output]) + ", where " + ours + " writes its " + map[other].name +
+                            ": the two overwrite each other every frame");
+                }
+            }
+        };
+        report("panel", mine.panel, theirs.panel, PanelOutputCount, PanelMap);
+        report("sound", mine.sound, theirs.sound, SoundOutputCount, SoundMap);
+    }
+
+    // The settings file that a cabatc at `dll` reads, as it looks for it:
+    // --settings for every one, else the file that CABATC_SETTINGS names,
+    // else its base name with .ini beside it, else cabatc.ini there.
+    std::string SettingsOf(const std::string& dll) const {
+        if (!options_.settings.empty()) {
+            return options_.settings;
+        }
+        if (!options_.settingsVariable.empty()) {
+            return options_.settingsVariable;
+        }
+        for (const std::string& file : platform::SettingsBeside(dll, false)) {
+            if (const auto found = Locate(file)) {
+                return *found;
+            }
+        }
+        return {};
+    }
+
+    // The layout of the cabatc at `dll`, with the faults of its settings file.
+    Loaded LayoutOf(const std::string& dll) {
+        Loaded loaded{dll, SettingsOf(dll), 0, BuiltInLayout()};
+        if (loaded.settings.empty()) {
+            return loaded;
+        }
+        std::string text;
+        const route::ReadStatus status =
+            route::ReadFileBytes(route::PathFromUtf8(loaded.settings), SettingsFileLimit + 1, text);
+        if (status == route::ReadStatus::Unreadable) {
+            Add(loaded.settings, 0, Severity::Fault, kind::Settings,
+                "cannot read the settings file: cabatc runs its built-in layout");
+            return loaded;
+        }
+        static SettingsFaults faults;
+        if (status == route::ReadStatus::TooLarge) {
+            text.resize(SettingsFileLimit + 1);
+        }
+        if (!ReadSettings(text.data(), text.size(), loaded.layout, faults)) {
+            for (int i = 0; i < std::min(faults.count, MaxSettingsFaults); ++i) {
+                Add(loaded.settings, faults.fault[i].line, Severity::Fault, kind::Settings, faults.fault[i].text);
+            }
+            Add(loaded.settings, 0, Severity::Note, kind::Settings,
+                "cabatc refuses this file and runs its built-in layout, which the train is checked against");
+            loaded.layout = BuiltInLayout();
+            return loaded;
+        }
+        int number = 0;
+        for (const std::string_view line : route::SplitLines(text)) {
+            ++number;
+            if (route::Lower(route::Trim(line)).starts_with("array_size")) {
+                loaded.arraySizeLine = number;
+            }
+        }
+        return loaded;
+    }
+
+    // Takes the cabatc at `dll` as one the train loads; the settings file in force.
+    std::string Take(const std::string& dll) {
+        loaded_.push_back(LayoutOf(dll));
+        return loaded_.back().settings;
+    }
+
+    // ---- the panel and the sounds
+
+    struct Use {
+        std::string file;
+        cab::PanelUse use;
+    };
+
+    void ReadPanel() {
+        if (panel_) {
+            if (const auto file = Present(*panel_)) {
+                panelHome_ = *file;
+                try {
+                    cab::PanelFile panel = cab::LoadPanelFile(*file);
+                    AddWarnings(panel.warnings);
+                    for (cab::PanelUse& use : panel.uses) {
+                        uses_.push_back({*file, std::move(use)});
+                    }
+                    for (const cab::NamedPath& image : panel.images) {
+                        if (!Locate(image.path)) {
+                            Add(*file, image.line, Severity::Note, kind::MissingImage,
+                                image.written + ": no such image " + image.path);
+                        }
+                    }
+                } catch (const route::RouteError& error) {
+                    AddRefusal(*file, error);
+                }
+            }
+        }
+        if (animated_) {
+            if (const auto file = Present(*animated_)) {
+                panelHome_ = panelHome_.empty() || !panel_ ? *file : panelHome_;
+                try {
+                    cab::AnimatedFile animated = cab::LoadAnimatedFile(*file);
+                    AddWarnings(animated.warnings);
+                    for (cab::PanelUse& use : animated.uses) {
+                        uses_.push_back({*file, std::move(use)});
+                    }
+                } catch (const route::RouteError& error) {
+                    AddRefusal(*file, error);
+                }
+            }
+        }
+    }
+
+    void ReadSounds() {
+        if (!sound_) {
+            return;
+        }
+        const auto file = Present(*sound_);
+        if (!file) {
+            return;
+        }
+        try {
+            sounds_ = cab::LoadSoundFile(*file);
+        } catch (const route::RouteError& error) {
+            AddRefusal(*file, error);
+            return;
+        }
+        AddWarnings(sounds_->warnings);
+        for (const cab::SoundEntry& entry : sounds_->ats) {
+            if (const auto wav = Locate(entry.path); !wav || IsFolder(*wav)) {
+                Add(sounds_->path, entry.line, Severity::Fault, kind::MissingFile,
+                    Entry(entry) + ": no such file " + entry.path);
+            }
+        }
+    }
+
+    static std::string Entry(const cab::SoundEntry& entry) {
+        return std::to_string(entry.index) + " = " + entry.written;
+    }
+
+    static std::string Beyond(const char* array, int32_t index, int32_t size) {
+        return std::string(array) + " " + std::to_string(index) + " is beyond the host's arrays of " +
+               std::to_string(size) + " elements (0 to " + std::to_string(size - 1) + ")" +
+               (size == DefaultArraySize ? "; a host with larger arrays takes array_size = 1024 in the settings file"
+                                         : "");
+    }
+
+    // " (did you mean panel 11, the door-closed lamp?)" for the output
+    // nearest `index`, one or two away, that the train leaves out, else any.
+    template <typename Left>
+    static std::string DidYouMean(const char* array, int32_t index, const int32_t* indexes, int count,
+                                  Left leftOut, std::string (*name)(int)) {
+        int best = -1;
+        std::tuple<bool, int32_t, int32_t> bestKey{};
+        for (int output = 0; output < count; ++output) {
+            if (indexes[output] == NoIndex || (count == PanelOutputCount && IsDark(output))) {
+                continue;
+            }
+            const int32_t away = indexes[output] > index ? indexes[output] - index : index - indexes[output];
+            if (away > 2) {
+                continue;
+            }
+            const std::tuple<bool, int32_t, int32_t> key{!leftOut(output), away, indexes[output]};
+            if (best < 0 || key < bestKey) {
+                best = output;
+                bestKey = key;
+            }
+        }
+        if (best < 0) {
+            return {};
+        }
+        return " (did you mean " + std::string(array) + " " + std::to_string(indexes[best]) + ", " + name(best) + "?)";
+    }
+
+    void CheckPanel(const Layout& layout, const std::string& under) {
+        std::set<int32_t> shown;
+        for (const Use& use : uses_) {
+            shown.insert(use.use.index);
+        }
+        const auto leftOut = [&](int output) { return shown.count(layout.panel[output]) == 0; };
+        for (const Use& use : uses_) {
+            const int32_t index = use.use.index;
+            if (index >= layout.arraySize) {
+                Add(use.file, use.use.line, Severity::Fault, kind::BeyondArrays,
+                    use.use.written + ": " + Beyond("panel", index, layout.arraySize) + under);
+            } else if (OutputAt(layout.panel, PanelOutputCount, index) < 0) {
+                Add(use.file, use.use.line, Severity::Fault, kind::PanelUnwritten,
+                    use.use.written + ": cabatc writes nothing at panel " + std::to_string(index) +
+                        DidYouMean("panel", index, layout.panel, PanelOutputCount, leftOut, PanelOutputName) + under);
+            }
+        }
+        for (int output = 0; output < PanelOutputCount; ++output) {
+            if (layout.panel[output] != NoIndex && !IsDark(output) && leftOut(output)) {
+                Add(panelHome_, 0, Severity::Note, kind::PanelUndisplayed,
+                    "nothing shows " + PanelOutputName(output) + " (panel " + std::to_string(layout.panel[output]) +
+                        ", " + PanelMap[output].name + ")" + under);
+            }
+        }
+    }
+
+    void CheckSounds(const Layout& layout, const std::string& under) {
+        if (!sounds_) {
+            return;
+        }
+        const auto hasFile = [&](int32_t index) {
+            return std::any_of(sounds_->ats.begin(), sounds_->ats.end(),
+                               [&](const cab::SoundEntry& entry) { return entry.index == index; });
+        };
+        const auto leftOut = [&](int output) { return !hasFile(layout.sound[output]); };
+        for (const cab::SoundEntry& entry : sounds_->ats) {
+            if (entry.index >= layout.arraySize) {
+                Add(sounds_->path, entry.line, Severity::Fault, kind::BeyondArrays,
+                    Entry(entry) + ": " + Beyond("sound", entry.index, layout.arraySize) + under);
+            } else if (OutputAt(layout.sound, SoundOutputCount, entry.index) < 0) {
+                Add(sounds_->path, entry.line, Severity::Fault, kind::SoundUncommanded,
+                    Entry(entry) + ": cabatc commands nothing at sound " + std::to_string(entry.index) +
+                        DidYouMean("sound", entry.index, layout.sound, SoundOutputCount, leftOut, SoundOutputName) +
+                        under);
+            }
+        }
+        for (int output = 0; output < SoundOutputCount; ++output) {
+            if (layout.sound[output] != NoIndex && leftOut(output)) {
+                Add(sounds_->path, sounds_->atsLine, Severity::Fault, kind::SoundWithoutFile,
+                    SoundOutputName(output) + " (sound " + std::to_string(layout.sound[output]) + ", " +
+                        SoundMap[output].name + ") has no file in [Ats]" + under);
+            }
+        }
+    }
+
+    // Under array_size = 1024, what a host must give for the indexes of 256
+    // and more that the layout or the train uses.
+    void CheckLargeArrays(const Loaded& loaded, const std::string& under) {
+        if (loaded.layout.arraySize <= DefaultArraySize) {
+            return;
+        }
+        std::string high;
+        auto list = [&](const char* array, std::set<int32_t> indexes) {
+            std::string these;
+            for (const int32_t index : indexes) {
+                if (index >= DefaultArraySize) {
+                    these += (these.empty() ? "" : ", ") + std::to_string(index);
+                }
+            }
+            if (!these.empty()) {
+                high += (high.empty() ? "" : " and ") + std::string(array) + " " + these;
+            }
+        };
+        std::set<int32_t> panel;
+        std::set<int32_t> sound;
+        for (const int32_t index : loaded.layout.panel) {
+            panel.insert(index);
+        }
+        for (const Use& use : uses_) {
+            panel.insert(use.use.index);
+        }
+        for (const int32_t index : loaded.layout.sound) {
+            sound.insert(index);
+        }
+        if (sounds_) {
+            for (const cab::SoundEntry& entry : sounds_->ats) {
+                sound.insert(entry.index);
+            }
+        }
+        list("panel", panel);
+        list("sound", sound);
+        if (!high.empty()) {
+            Add(loaded.settings, loaded.arraySizeLine, Severity::Warning, kind::LargeArrays,
+                "array_size = " + std::to_string(loaded.layout.arraySize) + ": the host must pass panel and sound "
+                "arrays of 1024 elements, for " + high + "; in one with 256, such as BVE 4, cabatc writes past their end" +
+                    under);
+        }
+    }
+
+    void Finish() {
+        ReadPlugins();
+        ReadPanel();
+        ReadSounds();
+        // One check per layout in force; where the plug-ins run different ones, each finding says whose.
+        std::vector<const Loaded*> layouts;
+        for (const Loaded& loaded : loaded_) {
+            if (std::none_of(layouts.begin(), layouts.end(),
+                             [&](const Loaded* other) { return other->layout == loaded.layout; })) {
+                layouts.push_back(&loaded);
+            }
+        }
+        for (const Loaded* loaded : layouts) {
+            const std::string under =
+                layouts.size() < 2 ? std::string()
+                                   : " (under the layout of " + loaded->dll + ", " +
+                                         (loaded->settings.empty() ? "built in" : loaded->settings) + ")";
+            CheckPanel(loaded->layout, under);
+            CheckSounds(loaded->layout, under);
+            CheckLargeArrays(*loaded, under);
+        }
+        auto& findings = result_.findings;
+        std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+            return std::tie(a.file, a.line) < std::tie(b.file, b.line);
+        });
+        findings.erase(std::unique(findings.begin(), findings.end(),
+                                   [](const Finding& a, const Finding& b) {
+                                       return a.file == b.file && a.line == b.line && a.text == b.text;
+                                   }),
+                       findings.end());
+    }
+
+    const CheckOptions& options_;
+    CheckResult result_;
+    std::vector<PluginSlot> slots_;
+    std::vector<Loaded> loaded_;
+    std::optional<Named> panel_;
+    std::optional<Named> animated_;
+    std::optional<Named> sound_;
+    std::string panelHome_;  // where notes of the panel as a whole go
+    std::vector<Use> uses_;
+    std::optional<cab::SoundFile> sounds_;
+};
+
+}  // namespace
+
+int CheckResult::Count(Severity severity) const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                          [&](const Finding& finding) { return finding.severity == severity; }));
+}
+
+CheckResult CheckTrain(const CheckOptions& options) {
+    return Checker(options).Run();
+}
+
+}  // namespace cabatc::check

@@ -1,0 +1,109 @@
+#include "cab/panel_file.h"
+
+#include <optional>
+#include <string_view>
+
+#include "preprocess.h"  // Lower, StartsWithNoCase, Trim
+
+namespace cabatc::route::cab {
+
+namespace {
+
+// The element that a subject shows: `atsN`, `atsNdK` or `atc`; nullopt for
+// a subject of the simulator's own (kmph, bc, ...), and a warning for one
+// that begins like a plug-in's but is none.
+std::optional<int32_t> SubjectIndex(std::string_view subject, const Where& where, Warnings& warnings) {
+    const std::string lower = Lower(subject);
+    if (lower == "atc") {
+        return AtcSubjectIndex;
+    }
+    if (!StartsWithNoCase(lower, "ats")) {
+        return std::nullopt;
+    }
+    std::string_view digits = std::string_view(lower).substr(3);
+    if (const size_t digit = digits.find('d'); digit != std::string_view::npos && digit > 0 &&
+                                               ParseIndex(digits.substr(digit + 1))) {
+        digits = digits.substr(0, digit);
+    }
+    const auto index = ParseIndex(digits);
+    if (!index) {
+        warnings.Add(where, "Subject = " + std::string(subject) +
+                                " is no element of the plug-in's panel (atsN, with N from 0, or atsNdK for a digit)");
+    }
+    return index;
+}
+
+}  // namespace
+
+PanelFile ParsePanelFile(const std::string& bytes, const std::string& path) {
+    PanelFile panel;
+    panel.path = path;
+    std::string text;
+    std::vector<bve5::NumberedLine> lines;
+    if (HasHeader(bytes, InstrumentPanelKind.format)) {
+        panel.form = CabForm::Bve5;
+        text = bve5::DecodeFile(bytes, path, InstrumentPanelKind, panel.warnings).body;
+        lines = bve5::BodyLines(text, "#;");
+    } else {
+        HeaderlessText file = ReadHeaderless(bytes, ";");
+        text = std::move(file.text);
+        lines = std::move(file.lines);
+    }
+    for (const bve5::NumberedLine& line : lines) {
+        if (SectionName(line.text)) {
+            continue;
+        }
+        const auto pair = bve5::SplitKeyValue(line.text);
+        if (!pair) {
+            panel.warnings.Add({path, line.number}, bve5::Shown(line.text) + " is neither a [section] nor Key = value");
+            continue;
+        }
+        const std::string key = Lower(pair->key);
+        if (key == "subject") {
+            if (const auto index = SubjectIndex(pair->value, {path, line.number}, panel.warnings)) {
+                panel.uses.push_back({*index, "Subject = " + std::string(pair->value), line.number});
+            }
+        } else if ((key == "daytimeimage" || key == "nighttimeimage") && !pair->value.empty()) {
+            panel.images.push_back({std::string(pair->value), bve5::ResolvePath(path, pair->value), line.number});
+        }
+    }
+    return panel;
+}
+
+PanelFile LoadPanelFile(const std::string& path) {
+    return ParsePanelFile(ReadCabFile(path, "panel file"), path);
+}
+
+AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path) {
+    constexpr std::string_view Function = "pluginstate";
+    AnimatedFile animated;
+    animated.path = path;
+    const HeaderlessText file = ReadHeaderless(bytes, ";");
+    for (const bve5::NumberedLine& line : file.lines) {
+        const std::string lower = Lower(line.text);
+        for (size_t at = lower.find(Function); at != std::string::npos; at = lower.find(Function, at + 1)) {
+            const size_t open = lower.find_first_not_of(' ', at + Function.size());
+            const size_t close = open == std::string::npos ? open : lower.find(']', open);
+            if (open == std::string::npos || lower[open] != '[' || close == std::string::npos) {
+                animated.warnings.Add({path, line.number},
+                                      "pluginstate without [N]: the element it shows cannot be told");
+                continue;
+            }
+            const std::string_view inside = line.text.substr(open + 1, close - open - 1);
+            const auto index = ParseIndex(inside);
+            if (!index) {
+                animated.warnings.Add({path, line.number}, "pluginstate[" + std::string(Trim(inside)) +
+                                                               "]: the element is not a plain index, so it is not checked");
+                continue;
+            }
+            animated.uses.push_back({*index, std::string(line.text.substr(at, close + 1 - at)), line.number});
+        }
+    }
+    return animated;
+}
+
+AnimatedFile LoadAnimatedFile(const std::string& path) {
+    return ParseAnimatedFile(ReadCabFile(path, "panel.animated file"), path);
+}
+
+}  // namespace cabatc::route::cab

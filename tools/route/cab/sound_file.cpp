@@ -1,0 +1,68 @@
+#include "cab/sound_file.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "preprocess.h"  // Lower, StartsWithNoCase
+
+namespace cabatc::route::cab {
+
+SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
+    SoundFile sound;
+    sound.path = path;
+    std::string text;
+    std::vector<bve5::NumberedLine> lines;
+    if (HasHeader(bytes, VehicleSoundKind.format)) {
+        sound.form = CabForm::Bve5;
+        text = bve5::DecodeFile(bytes, path, VehicleSoundKind, sound.warnings).body;
+        lines = bve5::BodyLines(text, "#;");
+    } else {
+        HeaderlessText file = ReadHeaderless(bytes, ";");
+        text = std::move(file.text);
+        lines = std::move(file.lines);
+        if (!lines.empty() && StartsWithNoCase(lines.front().text, "version")) {
+            lines.erase(lines.begin());
+        } else {
+            sound.warnings.Add({path, 1}, "a sound.cfg begins with 'Version 1.0' (and a BVE 5/6 sound file with "
+                                          "'BveTs Vehicle Sound 3.01'): read as a sound.cfg");
+        }
+    }
+    bool inAts = false;
+    for (const bve5::NumberedLine& line : lines) {
+        if (const auto section = SectionName(line.text)) {
+            inAts = *section == "ats";
+            sound.atsLine = inAts && sound.atsLine == 0 ? line.number : sound.atsLine;
+            continue;
+        }
+        if (!inAts) {
+            continue;
+        }
+        const auto pair = bve5::SplitKeyValue(line.text);
+        const auto index = pair ? ParseIndex(pair->key) : std::nullopt;
+        if (!index) {
+            sound.warnings.Add({path, line.number}, bve5::Shown(line.text) + " in [Ats] is not N = file, N an index from 0");
+            continue;
+        }
+        if (pair->value.empty()) {
+            sound.warnings.Add({path, line.number}, "sound " + std::to_string(*index) + " names no file");
+            continue;
+        }
+        SoundEntry entry{*index, std::string(pair->value), bve5::ResolvePath(path, pair->value), line.number};
+        const auto earlier = std::find_if(sound.ats.begin(), sound.ats.end(),
+                                          [&](const SoundEntry& other) { return other.index == *index; });
+        if (earlier != sound.ats.end()) {
+            sound.warnings.Add({path, line.number}, "sound " + std::to_string(*index) + " is given again (first on line " +
+                                                        std::to_string(earlier->line) + "): this one counts");
+            *earlier = std::move(entry);
+        } else {
+            sound.ats.push_back(std::move(entry));
+        }
+    }
+    return sound;
+}
+
+SoundFile LoadSoundFile(const std::string& path) {
+    return ParseSoundFile(ReadCabFile(path, "sound file"), path);
+}
+
+}  // namespace cabatc::route::cab
