@@ -151,15 +151,14 @@ private:
     // ---- the train's forms
 
     void ReadTrainFolder(const std::string& folder) {
-        const std::string base = folder + "/";
         auto inFolder = [&](const char* name) -> std::optional<std::string> {
-            const auto found = Locate(base + name);
+            const auto found = Locate(route::Utf8FromPath((route::PathFromUtf8(folder) / name).lexically_normal()));
             return found && !IsFolder(*found) ? found : std::nullopt;
         };
         if (const auto ats = inFolder("ats.cfg")) {
             try {
                 const cab::NamedPath plugin = cab::LoadAtsConfig(*ats);
-                slots_.push_back({{plugin.path, *ats, plugin.line, plugin.written}, 0});
+                slots_.push_back({{plugin.path, *ats, plugin.line, "ats.cfg"}, 0});
             } catch (const route::RouteError& error) {
                 AddRefusal(*ats, error);
             }
@@ -416,6 +415,7 @@ private:
                 panelHome_ = *file;
                 try {
                     cab::PanelFile panel = cab::LoadPanelFile(*file);
+                    panelRead_ = true;
                     AddWarnings(panel.warnings);
                     for (cab::PanelUse& use : panel.uses) {
                         uses_.push_back({*file, std::move(use)});
@@ -436,6 +436,7 @@ private:
                 panelHome_ = panelHome_.empty() || !panel_ ? *file : panelHome_;
                 try {
                     cab::AnimatedFile animated = cab::LoadAnimatedFile(*file);
+                    panelRead_ = true;
                     AddWarnings(animated.warnings);
                     for (cab::PanelUse& use : animated.uses) {
                         uses_.push_back({*file, std::move(use)});
@@ -482,10 +483,21 @@ private:
     }
 
     // " (did you mean panel 11, the door-closed lamp?)" for the output
-    // nearest `index`, one or two away, that the train leaves out, else any.
+    // nearest `index`, one or two away, that the train leaves out, else any;
+    // but where the settings file moved the output built in at `index`,
+    // where it went.
     template <typename Left>
-    static std::string DidYouMean(const char* array, int32_t index, const int32_t* indexes, int count,
-                                  Left leftOut, std::string (*name)(int)) {
+    static std::string DidYouMean(const char* array, int32_t index, const int32_t* indexes, const Channel* map,
+                                  int count, Left leftOut, std::string (*name)(int)) {
+        for (int output = 0; output < count; ++output) {
+            if (map[output].index == index && indexes[output] != index) {
+                return " (the settings file " +
+                       (indexes[output] == NoIndex ? "leaves out " + name(output)
+                                                   : "moves " + name(output) + " to " + array + " " +
+                                                         std::to_string(indexes[output])) +
+                       ")";
+            }
+        }
         int best = -1;
         std::tuple<bool, int32_t, int32_t> bestKey{};
         for (int output = 0; output < count; ++output) {
@@ -522,7 +534,7 @@ private:
             } else if (OutputAt(layout.panel, PanelOutputCount, index) < 0) {
                 Add(use.file, use.use.line, Severity::Fault, kind::PanelUnwritten,
                     use.use.written + ": cabatc writes nothing at panel " + std::to_string(index) +
-                        DidYouMean("panel", index, layout.panel, PanelOutputCount, leftOut, PanelOutputName) + under);
+                        DidYouMean("panel", index, layout.panel, PanelMap, PanelOutputCount, leftOut, PanelOutputName) + under);
             }
         }
         for (int output = 0; output < PanelOutputCount; ++output) {
@@ -550,7 +562,7 @@ private:
             } else if (OutputAt(layout.sound, SoundOutputCount, entry.index) < 0) {
                 Add(sounds_->path, entry.line, Severity::Fault, kind::SoundUncommanded,
                     Entry(entry) + ": cabatc commands nothing at sound " + std::to_string(entry.index) +
-                        DidYouMean("sound", entry.index, layout.sound, SoundOutputCount, leftOut, SoundOutputName) +
+                        DidYouMean("sound", entry.index, layout.sound, SoundMap, SoundOutputCount, leftOut, SoundOutputName) +
                         under);
             }
         }
@@ -624,7 +636,9 @@ private:
                 layouts.size() < 2 ? std::string()
                                    : " (under the layout of " + loaded->dll + ", " +
                                          (loaded->settings.empty() ? "built in" : loaded->settings) + ")";
-            CheckPanel(loaded->layout, under);
+            if (panelRead_) {
+                CheckPanel(loaded->layout, under);
+            }
             CheckSounds(loaded->layout, under);
             CheckLargeArrays(*loaded, under);
         }
@@ -648,6 +662,7 @@ private:
     std::optional<Named> sound_;
     std::string panelHome_;  // where notes of the panel as a whole go
     std::vector<Use> uses_;
+    bool panelRead_ = false;  // false: no panel file could be read, so nothing is said of what it leaves out
     std::optional<cab::SoundFile> sounds_;
 };
 

@@ -1,2 +1,564 @@
+// cabatc-check on small trains made for each test in a folder of its own:
+// a clean train of each form, and rows that each put one fault into one and
+// give the exact findings it must bring; the program's exit statuses and
+// its JSON; the bundled example trains as the train authors' guide shows
+// them.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "check.h"
+#include "plugin_contract.h"
+#include "plugin_dll.h"
+
+namespace cabatc::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bytes of a DLL as far as the checker reads one: the MZ and PE headers
+// for `machine`, and a version resource's ProductName.
+std::string FakeDll(uint16_t machine, const std::string& product) {
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    std::string coff(24, '\0');
+    coff.replace(0, 4, std::string("PE\0\0", 4));
+    coff[4] = static_cast<char>(machine & 0xFFU);
+    coff[5] = static_cast<char>(machine >> 8U);
+    coff[23] = 0x20;  // IMAGE_FILE_DLL
+    bytes += coff;
+    for (const std::string& text : {std::string("ProductName"), product}) {
+        for (const char c : text) {
+            bytes += c;
+            bytes += '\0';
+        }
+        bytes.append(4, '\0');
+    }
+    return bytes;
+}
+
+const std::string Cabatc32 = FakeDll(MachineI386, "cabatc");
+const std::string Cabatc64 = FakeDll(MachineAmd64, "cabatc");
+const std::string OtherPlugin = FakeDll(MachineI386, "Another ATS");
+
+using Files = std::map<std::string, std::string>;  // path in the train's folder: bytes
+
+// A panel that shows every output of the built-in layout, one section of
+// two lines each, so that output k's subject is on line `first` + 2k + 1.
+std::string Panel(const std::string& header) {
+    std::string text = header;
+    for (int output = PanelAtcCode; output < PanelOutputCount; ++output) {
+        text += "[PilotLamp]\nSubject = ats" + std::to_string(PanelMap[output].index) + "\n";
+    }
+    return text;
+}
+
+// A sound file with a file for every sound of the built-in layout, from line 3 on.
+std::string Sounds(const std::string& header) {
+    std::string text = header + "[Ats]\n";
+    for (const Channel& sound : SoundMap) {
+        text += std::to_string(sound.index) + " = a.wav\n";
+    }
+    return text;
+}
+
+Files Bve5Train() {
+    return {{"vehicle.txt", "BveTs Vehicle 2.00\nPanel = panel.txt\nSound = sound.txt\nAts32 = cabatc32.dll\n"
+                            "Ats64 = cabatc64.dll\n"},
+            {"panel.txt", Panel("BveTs Instrument Panel 2.01\n")},
+            {"sound.txt", Sounds("BveTs Vehicle Sound 3.01\n")},
+            {"a.wav", "RIFF"},
+            {"cabatc32.dll", Cabatc32},
+            {"cabatc64.dll", Cabatc64}};
+}
+
+Files OpenBveTrain() {
+    return {{"ats.cfg", "cabatc32.dll\n"},
+            {"panel2.cfg", Panel("; panel\n")},
+            {"sound.cfg", Sounds("Version 1.0\n")},
+            {"a.wav", "RIFF"},
+            {"cabatc32.dll", Cabatc32}};
+}
+
+enum class Form { Bve5, OpenBve };
+
+// `text` with its first `from` replaced by `to`; the test fails without one.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "no " << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// A settings file that leaves every output out but `kept`, which it puts at panel `index`.
+std::string OnlyOutputs(const std::string& kept, int32_t index) {
+    std::string text = "[panel]\n";
+    for (const Channel& panel : PanelMap) {
+        text += std::string(panel.name) + " = none\n";
+    }
+    text += "[sound]\n";
+    for (const Channel& sound : SoundMap) {
+        text += std::string(sound.name) + " = none\n";
+    }
+    return Replaced(text, kept + " = none", kept + " = " + std::to_string(index));
+}
+
+class TrainFolder {
+public:
+    explicit TrainFolder(const Files& files) {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        root_ = fs::temp_directory_path() / ("cabatc-check-" + std::to_string(::getpid()) + "-" + name);
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        for (const auto& [file, bytes] : files) {
+            const fs::path path = root_ / file;
+            fs::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << bytes;
+        }
+    }
+    ~TrainFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    TrainFolder(const TrainFolder&) = delete;
+    TrainFolder& operator=(const TrainFolder&) = delete;
+
+    std::string Path(const std::string& name) const { return (root_ / name).string(); }
+    std::string Root() const { return root_.string() + "/"; }
+
+    // The findings' messages with the folder's path taken out.
+    std::vector<std::string> Messages(const CheckResult& result) const {
+        std::vector<std::string> messages;
+        for (const Finding& finding : result.findings) {
+            std::string message = finding.Message();
+            for (size_t at = message.find(Root()); at != std::string::npos; at = message.find(Root())) {
+                message.erase(at, Root().size());
+            }
+            messages.push_back(message);
+        }
+        return messages;
+    }
+
+private:
+    fs::path root_;
+};
+
+// ---- a clean train of each form
+
+struct CleanCase {
+    const char* name;
+    std::function<Files()> train;
+    std::string checked;  // the path in the folder to check; "" for the folder
+    std::string form;
+    friend void PrintTo(const CleanCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class CleanTrains : public testing::TestWithParam<CleanCase> {};
+
+TEST_P(CleanTrains, PassWithNoFinding) {
+    const CleanCase& row = GetParam();
+    const TrainFolder folder(row.train());
+    const CheckResult result = CheckTrain({folder.Path(row.checked), "", ""});
+    EXPECT_TRUE(result.usable) << result.refusal;
+    EXPECT_EQ(result.form, row.form);
+    EXPECT_EQ(folder.Messages(result), std::vector<std::string>{});
+    EXPECT_EQ(ExitStatus(result), 0);
+    ASSERT_FALSE(result.plugins.empty());
+    for (const PluginSeen& plugin : result.plugins) {
+        EXPECT_EQ(plugin.cabatc, plugin.named) << plugin.slot;
+        EXPECT_EQ(plugin.settings, "") << plugin.slot;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothForms, CleanTrains,
+    testing::Values(CleanCase{"Bve5Vehicle", Bve5Train, "vehicle.txt", "BVE 5/6 vehicle"},
+                    CleanCase{"OpenBveFolder", OpenBveTrain, "", "openBVE / BVE 4 train folder"},
+                    CleanCase{"Bve5Scenario",
+                              [] {
+                                  Files files = Bve5Train();
+                                  files["scenario.txt"] = "BveTs Scenario 2.00\nRoute = map.txt\nVehicle = vehicle.txt\n";
+                                  return files;
+                              },
+                              "scenario.txt", "BVE 5/6 scenario"},
+                    // Windows finds a file whatever the case of its name.
+                    CleanCase{"NamesInOtherCase",
+                              [] {
+                                  Files files = OpenBveTrain();
+                                  files["Panel2.CFG"] = files["panel2.cfg"];
+                                  files.erase("panel2.cfg");
+                                  files["ats.cfg"] = "CABATC32.dll\n";
+                                  return files;
+                              },
+                              "", "openBVE / BVE 4 train folder"}),
+    [](const testing::TestParamInfo<CleanCase>& row) { return std::string(row.param.name); });
+
+// ---- one fault each, and what it brings
+
+struct FaultCase {
+    FaultCase(const char* name_, Form form_, std::function<void(Files&)> fault_, std::vector<std::string> findings_,
+              int exit_ = 1, std::string checked_ = "")
+        : name(name_), form(form_), fault(std::move(fault_)), findings(std::move(findings_)), exit(exit_),
+          checked(std::move(checked_)) {}
+    const char* name;
+    Form form;
+    std::function<void(Files&)> fault;
+    std::vector<std::string> findings;  // the exact messages, the folder's path taken out
+    int exit;
+    std::string checked;  // "" for the form's own file
+    friend void PrintTo(const FaultCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class OneFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(OneFault, GivesItsExactFindings) {
+    const FaultCase& row = GetParam();
+    Files files = row.form == Form::Bve5 ? Bve5Train() : OpenBveTrain();
+    row.fault(files);
+    const TrainFolder folder(files);
+    const std::string checked = !row.checked.empty() ? row.checked : row.form == Form::Bve5 ? "vehicle.txt" : "";
+    const CheckResult result = CheckTrain({folder.Path(checked), "", ""});
+    ASSERT_TRUE(result.usable) << result.refusal;
+    EXPECT_EQ(folder.Messages(result), row.findings);
+    EXPECT_EQ(ExitStatus(result), row.exit);
+}
+
+// Lines of the clean trains: the subject of an output's lamp, and a sound's file.
+constexpr int Bve5PanelLine(int output) { return 3 + 2 * (output - PanelAtcCode); }
+constexpr int OpenBvePanelLine(int output) { return Bve5PanelLine(output); }
+
+const std::string PanelNote11 = "panel.txt: note: nothing shows the door-closed lamp (panel 11, door_closed_lamp)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Trains, OneFault,
+    testing::Values(
+        FaultCase{"Bve5LampOneOff", Form::Bve5,
+                  [](Files& f) { f["panel.txt"] = Replaced(f["panel.txt"], "ats11\n", "ats12\n"); },
+                  {PanelNote11, "panel.txt:" + std::to_string(Bve5PanelLine(PanelDoorClosedLamp)) +
+                                    ": Subject = ats12: cabatc writes nothing at panel 12 (did you mean panel 11, "
+                                    "the door-closed lamp?)"}},
+        FaultCase{"OpenBveLampFarOff", Form::OpenBve,
+                  [](Files& f) { f["panel2.cfg"] = Replaced(f["panel2.cfg"], "ats28\n", "ats77\n"); },
+                  {"panel2.cfg: note: nothing shows the car door lamp 8 (panel 28, car_door_8)",
+                   "panel2.cfg:" + std::to_string(OpenBvePanelLine(PanelCarDoor1 + 7)) +
+                       ": Subject = ats77: cabatc writes nothing at panel 77"}},
+        FaultCase{"OpenBveAnimatedState", Form::OpenBve,
+                  [](Files& f) {
+                      f["panel.animated"] = "[Object]\nStates = a.b3d, b.b3d\nStateFunction = pluginState[19]\n";
+                  },
+                  {"panel.animated:3: pluginState[19]: cabatc writes nothing at panel 19 (did you mean panel 17, "
+                   "the ATC in service?)"}},
+        FaultCase{"OpenBveAtcSubject", Form::OpenBve,
+                  [](Files& f) { f["panel2.cfg"] += "[PilotLamp]\nSubject = atc\n"; },
+                  {"panel2.cfg:35: Subject = atc: panel 271 is beyond the host's arrays of 256 elements (0 to 255); "
+                   "a host with larger arrays takes array_size = 1024 in the settings file"}},
+        // The settings file moves the brake lamp; the panel still shows it where it was.
+        FaultCase{"MovedLayout", Form::Bve5,
+                  [](Files& f) { f["cabatc.ini"] = "[panel]\nbrake_lamp = 113\n"; },
+                  {"panel.txt: note: nothing shows the brake lamp (panel 113, brake_lamp)",
+                   "panel.txt:" + std::to_string(Bve5PanelLine(PanelBrakeLamp)) +
+                       ": Subject = ats13: cabatc writes nothing at panel 13 (the settings file moves the brake lamp "
+                       "to panel 113)"}},
+        // Each DLL reads its own base name's file first: the two run different layouts.
+        FaultCase{"LayoutsOfTwoDlls", Form::Bve5,
+                  [](Files& f) { f["cabatc64.ini"] = "[sound]\ncode_chime = 12\n"; },
+                  {"sound.txt:2: the indication chime (sound 12, code_chime) has no file in [Ats] (under the layout "
+                   "of cabatc64.dll, cabatc64.ini)",
+                   "sound.txt:5: 2 = a.wav: cabatc commands nothing at sound 2 (the settings file moves the "
+                   "indication chime to sound 12) (under the layout of cabatc64.dll, cabatc64.ini)"}},
+        FaultCase{"IndexAbove255", Form::Bve5,
+                  [](Files& f) { f["panel.txt"] = Replaced(f["panel.txt"], "ats10\n", "ats300\n"); },
+                  {"panel.txt: note: nothing shows the wiper arm position (panel 10, wiper)",
+                   "panel.txt:" + std::to_string(Bve5PanelLine(PanelWiper)) +
+                       ": Subject = ats300: panel 300 is beyond the host's arrays of 256 elements (0 to 255); a host "
+                       "with larger arrays takes array_size = 1024 in the settings file"}},
+        // The same with the layout's wiper at 300 in 1024-element arrays: a warning, not a fault.
+        FaultCase{"IndexAbove255InLargeArrays", Form::Bve5,
+                  [](Files& f) {
+                      f["cabatc.ini"] = "[host]\narray_size = 1024\n[panel]\nwiper = 300\n";
+                      f["panel.txt"] = Replaced(f["panel.txt"], "ats10\n", "ats300\n");
+                  },
+                  {"cabatc.ini:2: warning: array_size = 1024: the host must pass panel and sound arrays of 1024 "
+                   "elements, for panel 300; in one with 256, such as BVE 4, cabatc writes past their end"},
+                  0},
+        FaultCase{"SoundNeverCommanded", Form::OpenBve,
+                  [](Files& f) { f["sound.cfg"] += "5 = a.wav\n"; },
+                  {"sound.cfg:19: 5 = a.wav: cabatc commands nothing at sound 5 (did you mean sound 3, the ATC "
+                   "brake alarm?)"}},
+        FaultCase{"SoundCommandWithoutFile", Form::Bve5,
+                  [](Files& f) { f["sound.txt"] = Replaced(f["sound.txt"], "199 = a.wav\n", ""); },
+                  {"sound.txt:2: the door-closed chime (sound 199, door_closed_chime) has no file in [Ats]"}},
+        FaultCase{"MissingWav", Form::OpenBve,
+                  [](Files& f) { f["sound.cfg"] = Replaced(f["sound.cfg"], "3 = a.wav", "3 = Sounds\\brake.wav"); },
+                  {"sound.cfg:6: 3 = Sounds\\brake.wav: no such file Sounds/brake.wav"}},
+        FaultCase{"MissingDll", Form::Bve5,
+                  [](Files& f) { f.erase("cabatc32.dll"); },
+                  {"vehicle.txt:4: Ats32: no such file cabatc32.dll"}},
+        FaultCase{"DllOfTheOtherBitness", Form::Bve5,
+                  [](Files& f) { f["vehicle.txt"] = Replaced(f["vehicle.txt"], "cabatc64.dll", "cabatc32.dll"); },
+                  {"vehicle.txt:5: Ats64: cabatc32.dll is a 32-bit (i386) DLL, and Ats64 takes a 64-bit (x86-64) one"}},
+        FaultCase{"NotADll", Form::OpenBve,
+                  [](Files& f) { f["cabatc32.dll"] = "not a DLL"; },
+                  {"ats.cfg:1: ats.cfg: cabatc32.dll is not a Windows DLL"}},
+        FaultCase{"MissingPanelFile", Form::Bve5,
+                  [](Files& f) { f.erase("panel.txt"); },
+                  {"vehicle.txt:2: Panel: no such file panel.txt"}},
+        FaultCase{"MissingPanelImage", Form::OpenBve,
+                  [](Files& f) { f["panel2.cfg"] += "[This]\nDaytimeImage = Images\\cab.png\n"; },
+                  {"panel2.cfg:35: note: Images\\cab.png: no such image Images/cab.png"},
+                  0},
+        FaultCase{"FaultySettingsFile", Form::Bve5,
+                  [](Files& f) { f["cabatc32.ini"] = "[panel]\nwiper = 300\n"; },
+                  {"cabatc32.ini: note: cabatc refuses this file and runs its built-in layout, which the train is "
+                   "checked against",
+                   "cabatc32.ini:2: panel.wiper: 300 is not below array_size 256"}},
+        // Shift_JIS text: 表 is 0x95 0x5C, whose second byte is no backslash.
+        FaultCase{"ShiftJisBve5", Form::Bve5,
+                  [](Files& f) {
+                      f["sound.txt"] = Replaced(Replaced(f["sound.txt"], "3.01\n", "3.01:shift_jis\n# \x83\x65\n"),
+                                                "0 = a.wav", "0 = \x95\x5C.wav\n5 = a.wav");
+                      f["\xE8\xA1\xA8.wav"] = "RIFF";
+                  },
+                  {"sound.txt:5: 5 = a.wav: cabatc commands nothing at sound 5 (did you mean sound 3, the ATC "
+                   "brake alarm?)"}},
+        FaultCase{"ShiftJisOpenBve", Form::OpenBve,
+                  [](Files& f) {
+                      f["panel2.cfg"] = Replaced(f["panel2.cfg"], "; panel\n", "; \x83\x70\x83\x6C\x83\x8B\n");
+                      f["panel2.cfg"] = Replaced(f["panel2.cfg"], "ats16\n", "ats15\n");
+                  },
+                  {"panel2.cfg: note: nothing shows the stop-signal alarm lamp (panel 16, signal_alarm_lamp)",
+                   "panel2.cfg:" + std::to_string(OpenBvePanelLine(PanelSignalAlarmLamp)) +
+                       ": Subject = ats15: cabatc writes nothing at panel 15 (did you mean panel 16, the stop-signal "
+                       "alarm lamp?)"}},
+        // A multiplexer in Ats32, its list beside it naming cabatc and another plug-in.
+        FaultCase{"MultiplexerList", Form::Bve5,
+                  [](Files& f) {
+                      f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = multi\\loader.dll");
+                      f["multi/loader.dll"] = OtherPlugin;
+                      f["multi/loader.txt"] = "; the plug-ins, in order\n..\\other.dll\n..\\cabatc32.dll\n";
+                      f["other.dll"] = OtherPlugin;
+                  },
+                  {"multi/loader.txt:2: note: ..\\other.dll is not cabatc, and its panel and sound indexes could not "
+                   "be checked against cabatc's: see that plug-in's own documentation"},
+                  0},
+        FaultCase{"MultiplexerWithTwoCabatcs", Form::Bve5,
+                  [](Files& f) {
+                      f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = loader.dll");
+                      f["loader.dll"] = OtherPlugin;
+                      f["loader.txt"] = "cabatc32.dll\nsecond\\cabatc32.dll\n";
+                      f["second/cabatc32.dll"] = Cabatc32;
+                      f["second/cabatc32.ini"] = OnlyOutputs("brake_lamp", PanelIndex(PanelWiper));
+                  },
+                  {"loader.txt:2: second\\cabatc32.dll writes its brake_lamp at panel 10, where cabatc32.dll writes "
+                   "its wiper: the two overwrite each other every frame"}},
+        FaultCase{"MultiplexerWithoutList", Form::Bve5,
+                  [](Files& f) { f["cabatc32.dll"] = OtherPlugin; },
+                  {"vehicle.txt:4: Ats32: cabatc32.dll is not cabatc (its version resource names another product), "
+                   "and no list of plug-ins stands beside it (cabatc32.txt) for a multiplexer to load cabatc from"}},
+        FaultCase{"MultiplexerListWithoutCabatc", Form::OpenBve,
+                  [](Files& f) {
+                      f["cabatc32.dll"] = OtherPlugin;
+                      f["cabatc32.txt"] = "# nothing but itself\n";
+                  },
+                  {"cabatc32.txt: the list of plug-ins names no cabatc DLL"}},
+        FaultCase{"ScenarioVehicle", Form::Bve5,
+                  [](Files& f) {
+                      f["scenario.txt"] = "BveTs Scenario 2.00\nRoute = map.txt\nVehicle = vehicle.txt\n";
+                      f["panel.txt"] = Replaced(f["panel.txt"], "ats11\n", "ats12\n");
+                  },
+                  {PanelNote11, "panel.txt:" + std::to_string(Bve5PanelLine(PanelDoorClosedLamp)) +
+                                    ": Subject = ats12: cabatc writes nothing at panel 12 (did you mean panel 11, "
+                                    "the door-closed lamp?)"},
+                  1, "scenario.txt"},
+        FaultCase{"UnknownVehicleKey", Form::Bve5,
+                  [](Files& f) { f["vehicle.txt"] += "Pannel = panel.txt\n"; },
+                  {"vehicle.txt:6: warning: unknown key Pannel (did you mean Panel?)"},
+                  0}),
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+
+// ---- the program: exit statuses, the two outputs
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+};
+
+ProgramRun RunCheck(const std::string& arguments, const std::string& folder = "") {
+    const std::string command =
+        (folder.empty() ? "" : "cd '" + folder + "' && ") + "'" + std::string(CABATC_CHECK) + "' " + arguments + " 2>&1";
+    ProgramRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    for (size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+        run.out.append(buffer.data(), got);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct ExitCase {
+    const char* name;
+    std::function<Files()> train;
+    std::string arguments;  // after the program; TRAIN stands for the folder's path
+    int status;
+    std::string lastLine;
+    friend void PrintTo(const ExitCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class ExitStatuses : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(ExitStatuses, SayWhetherTheTrainPasses) {
+    const ExitCase& row = GetParam();
+    const TrainFolder folder(row.train());
+    const ProgramRun run = RunCheck(row.arguments, folder.Root());
+    EXPECT_EQ(run.status, row.status) << run.out;
+    const size_t last = run.out.rfind('\n', run.out.size() - 2);
+    EXPECT_EQ(run.out.substr(last == std::string::npos ? 0 : last + 1), row.lastLine + "\n") << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, ExitStatuses,
+    testing::Values(
+        ExitCase{"Clean", Bve5Train, "vehicle.txt", 0,
+                 "cabatc-check: BVE 5/6 vehicle: 0 faults, 0 warnings, 0 notes: the train passes"},
+        ExitCase{"NotesAloneDoNotFail",
+                 [] {
+                     Files files = OpenBveTrain();
+                     files["panel2.cfg"] = Replaced(files["panel2.cfg"], "Subject = ats4\n", "");
+                     return files;
+                 },
+                 ".", 0, "cabatc-check: openBVE / BVE 4 train folder: 0 faults, 0 warnings, 1 note: the train passes"},
+        ExitCase{"AFault",
+                 [] {
+                     Files files = Bve5Train();
+                     files.erase("sound.txt");
+                     return files;
+                 },
+                 "vehicle.txt", 1, "cabatc-check: BVE 5/6 vehicle: 1 fault, 0 warnings, 0 notes"},
+        // --settings names a file for every cabatc, in place of its own.
+        ExitCase{"SettingsNamed",
+                 [] {
+                     Files files = Bve5Train();
+                     files["moved.ini"] = "[sound]\nalarm_reset = 101\n";
+                     return files;
+                 },
+                 "vehicle.txt --settings moved.ini", 1, "cabatc-check: BVE 5/6 vehicle: 2 faults, 0 warnings, 0 notes"},
+        ExitCase{"NoSuchTrain", Bve5Train, "nowhere.txt", 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"NotAVehicle", Bve5Train, "panel.txt", 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"VehicleRefused",
+                 [] {
+                     Files files = Bve5Train();
+                     files["vehicle.txt"] = "BveTs Vehicle 2.00\nPanel panel.txt\n";
+                     return files;
+                 },
+                 "vehicle.txt", 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"UnknownOption", Bve5Train, "vehicle.txt --frobnicate", 2,
+                 "Run with --help for more information."}),
+    [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
+
+TEST(JsonOutput, CarriesTheTextsFindings) {
+    Files files = OpenBveTrain();
+    files["panel2.cfg"] = Replaced(files["panel2.cfg"], "ats11\n", "ats12\n");
+    const TrainFolder folder(files);
+    const ProgramRun text = RunCheck(".", folder.Root());
+    const ProgramRun json = RunCheck(". --format json", folder.Root());
+    EXPECT_EQ(json.status, 1);
+    const nlohmann::json out = nlohmann::json::parse(json.out);
+    EXPECT_EQ(out["exit"], 1);
+    EXPECT_EQ(out["faults"], 1);
+    EXPECT_EQ(out["notes"], 1);
+    ASSERT_EQ(out["findings"].size(), 2U);
+    for (const auto& finding : out["findings"]) {
+        EXPECT_NE(text.out.find(finding["message"].get<std::string>() + "\n"), std::string::npos) << finding;
+    }
+    EXPECT_EQ(out["findings"][1]["kind"], "panel-unwritten");
+    EXPECT_EQ(out["findings"][1]["line"], OpenBvePanelLine(PanelDoorClosedLamp));
+    EXPECT_EQ(out["plugins"][0]["slot"], "ats.cfg");
+}
+
+TEST(JsonOutput, SaysWhyATrainIsUnusable) {
+    const TrainFolder folder(Bve5Train());
+    const ProgramRun json = RunCheck("nowhere.txt --format json", folder.Root());
+    EXPECT_EQ(json.status, 2);
+    const nlohmann::json out = nlohmann::json::parse(json.out);
+    EXPECT_EQ(out["usable"], false);
+    EXPECT_EQ(out["refusal"], "nowhere.txt: no such file or folder");
+}
+
+// ---- the bundled examples, as the train authors' guide shows them
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ExampleCase {
+    const char* name;
+    std::string train;
+    std::string output;  // the whole text output
+    friend void PrintTo(const ExampleCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class BundledExamples : public testing::TestWithParam<ExampleCase> {};
+
+// Run where the release archive puts them, the DLLs three folders up, and
+// shown in the guide line for line.
+TEST_P(BundledExamples, FindTheirOneFaultAsTheGuideShows) {
+    const ExampleCase& row = GetParam();
+    const TrainFolder folder({{"cabatc32.dll", Cabatc32}, {"cabatc64.dll", Cabatc64}});
+    fs::create_directories(fs::path(folder.Root()) / "scenarios");
+    fs::copy(fs::path(CABATC_SOURCE_DIR) / "scenarios/check", fs::path(folder.Root()) / "scenarios/check",
+             fs::copy_options::recursive);
+    const ProgramRun run = RunCheck(row.train, folder.Root());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, row.output);
+    const std::string guide = ReadText(fs::path(CABATC_SOURCE_DIR) / "docs/train-authors.md");
+    EXPECT_NE(guide.find(row.output), std::string::npos) << "the guide does not show\n" << row.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guide, BundledExamples,
+    testing::Values(
+        ExampleCase{"Bve5", "scenarios/check/bve5/vehicle.txt",
+                    "cabatc-check: Ats32 = cabatc32.dll, cabatc, under its built-in layout (no settings file)\n"
+                    "cabatc-check: Ats64 = cabatc64.dll, cabatc, under its built-in layout (no settings file)\n"
+                    "\n"
+                    "scenarios/check/bve5/sound.txt:6: the power buzzer end sound (sound 8, power_buzzer_end) has no "
+                    "file in [Ats]\n"
+                    "scenarios/check/bve5/sound.txt:12: 9 = ..\\sounds\\chime.wav: cabatc commands nothing at sound 9 "
+                    "(did you mean sound 8, the power buzzer end sound?)\n"
+                    "\n"
+                    "cabatc-check: BVE 5/6 vehicle: 2 faults, 0 warnings, 0 notes\n"},
+        ExampleCase{"OpenBve", "scenarios/check/openbve",
+                    "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under its built-in layout (no settings file)\n"
+                    "\n"
+                    "scenarios/check/openbve/panel2.cfg: note: nothing shows the door-closed lamp (panel 11, "
+                    "door_closed_lamp)\n"
+                    "scenarios/check/openbve/panel2.cfg:39: Subject = ats12: cabatc writes nothing at panel 12 (did you "
+                    "mean panel 11, the door-closed lamp?)\n"
+                    "\n"
+                    "cabatc-check: openBVE / BVE 4 train folder: 1 fault, 0 warnings, 1 note\n"}),
+    [](const testing::TestParamInfo<ExampleCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace cabatc::check

@@ -44,14 +44,14 @@ std::string TextReport(const CheckResult& result) {
     }
     std::string text;
     for (const PluginSeen& plugin : result.plugins) {
-        text += "cabatc-check: " + plugin.slot + " " + plugin.named;
+        text += "cabatc-check: " + plugin.slot + " = " + plugin.named;
         if (plugin.cabatc.empty()) {
-            text += ": no cabatc\n";
+            text += ", no cabatc\n";
             continue;
         }
-        text += plugin.cabatc == plugin.named ? std::string(": cabatc") : ": loads cabatc " + plugin.cabatc;
-        text += plugin.settings.empty() ? ", no settings file: the built-in layout\n"
-                                        : ", settings " + plugin.settings + "\n";
+        text += plugin.cabatc == plugin.named ? std::string(", cabatc") : ", a multiplexer loading cabatc " + plugin.cabatc;
+        text += plugin.settings.empty() ? ", under its built-in layout (no settings file)\n"
+                                        : ", under the settings file " + plugin.settings + "\n";
     }
     const std::string* group = nullptr;
     for (const Finding& finding : result.findings) {
