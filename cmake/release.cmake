@@ -1,7 +1,7 @@
 # The release archive, cabatc-VERSION.zip, for train and route authors: both
-# DLLs, both Windows drives, the bundled scenarios, the guides, the licences,
-# the changelog and a README of its own (docs/release/README.md). The DLLs and
-# the drives come from the win32 and win64 builds, so build those first; then
+# DLLs, both Windows drives, the train checker, the bundled scenarios, the guides, the licences,
+# the changelog and a README of its own (docs/release/README.md). The DLLs,
+# the drives and the checker come from the win32 and win64 builds, so build those first; then
 # `cmake --build build/native --target package`.
 set(CABATC_WIN32_DLL ${PROJECT_SOURCE_DIR}/build/win32/cabatc32.dll
     CACHE FILEPATH "The 32-bit DLL that goes into the release archive")
@@ -11,6 +11,8 @@ set(CABATC_WIN32_DRIVE ${PROJECT_SOURCE_DIR}/build/win32/cabatc-drive.exe
     CACHE FILEPATH "The 32-bit Windows drive that goes into the release archive")
 set(CABATC_WIN64_DRIVE ${PROJECT_SOURCE_DIR}/build/win64/cabatc-drive64.exe
     CACHE FILEPATH "The 64-bit Windows drive that goes into the release archive")
+set(CABATC_WIN32_CHECK ${PROJECT_SOURCE_DIR}/build/win32/cabatc-check.exe
+    CACHE FILEPATH "The Windows train checker that goes into the release archive")
 # report.html embeds uPlot; its licence ships beside ours (`npm ci` in tools/report).
 set(CABATC_UPLOT_LICENSE ${PROJECT_SOURCE_DIR}/tools/report/node_modules/uplot/LICENSE
     CACHE FILEPATH "uPlot's licence, shipped with the report that embeds it")
@@ -48,7 +50,7 @@ endforeach()
 add_custom_target(cabatc_release_guides ALL DEPENDS ${release_guide_copies})
 
 install(PROGRAMS ${CABATC_WIN32_DLL} ${CABATC_WIN64_DLL} ${CABATC_WIN32_DRIVE} ${CABATC_WIN64_DRIVE}
-    DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
+    ${CABATC_WIN32_CHECK} DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/release/README.md
     DESTINATION . COMPONENT release EXCLUDE_FROM_ALL)
 # .txt, so that Windows opens it with a double click.

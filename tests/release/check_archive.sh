@@ -143,7 +143,7 @@ machine() {
     pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
     od -An -tx2 -j$((pe + 4)) -N2 "$1" | tr -d ' '
 }
-for file in cabatc32.dll:014c cabatc-drive.exe:014c cabatc64.dll:8664 cabatc-drive64.exe:8664; do
+for file in cabatc32.dll:014c cabatc-drive.exe:014c cabatc-check.exe:014c cabatc64.dll:8664 cabatc-drive64.exe:8664; do
     name=${file%:*} want=${file#*:}
     [[ -f $root/$name ]] || continue  # missing: reported with the files above
     got=$(machine "$root/$name")

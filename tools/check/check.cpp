@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -52,6 +53,15 @@ struct Loaded {
 // The outputs that show nothing (they always carry 0): never asked to be shown.
 bool IsDark(int output) {
     return output == PanelDark0 || output == PanelDark1 || output == PanelDark2;
+}
+
+// Whether two layouts put every output in the same place, in arrays of one
+// size. (Compared here rather than with Layout's ==, whose inline copy the
+// Windows build's link would find twice: once from the contract's
+// link-time-optimised objects, once from these.)
+bool SameOutputs(const Layout& a, const Layout& b) {
+    return a.arraySize == b.arraySize && std::equal(std::begin(a.panel), std::end(a.panel), std::begin(b.panel)) &&
+           std::equal(std::begin(a.sound), std::end(a.sound), std::begin(b.sound));
 }
 
 std::string PanelOutputName(int output) {
@@ -273,10 +283,7 @@ private:
     // A plug-in that is not cabatc: a multiplexer, whose list beside it
     // (its base name with .txt) names the plug-ins it loads.
     void Multiplexer(const Named& named, const std::string& dll, PluginSeen& seen) {
-        const std::string list = dll.substr(0, dll.rfind('.') == std::string::npos || dll.rfind('.') < dll.rfind('/')
-                                                    ? dll.size()
-                                                    : dll.rfind('.')) +
-                                 ".txt";
+        const std::string list = route::Utf8FromPath(route::PathFromUtf8(dll).replace_extension(".txt"));
         const auto found = Locate(list);
         if (!found || IsFolder(*found)) {
             Add(named.from, named.line, Severity::Fault, kind::NoCabatc,
@@ -351,7 +358,12 @@ private:
         if (!options_.settingsVariable.empty()) {
             return options_.settingsVariable;
         }
-        for (const std::string& file : platform::SettingsBeside(dll, false)) {
+#ifdef _WIN32
+        constexpr bool Backslashes = true;
+#else
+        constexpr bool Backslashes = false;
+#endif
+        for (const std::string& file : platform::SettingsBeside(dll, Backslashes)) {
             if (const auto found = Locate(file)) {
                 return *found;
             }
@@ -627,7 +639,7 @@ private:
         std::vector<const Loaded*> layouts;
         for (const Loaded& loaded : loaded_) {
             if (std::none_of(layouts.begin(), layouts.end(),
-                             [&](const Loaded* other) { return other->layout == loaded.layout; })) {
+                             [&](const Loaded* other) { return SameOutputs(other->layout, loaded.layout); })) {
                 layouts.push_back(&loaded);
             }
         }

@@ -4,25 +4,10 @@
 # cross build, so these draw no chart.
 
 # CLI11 and toml++ are header-only: their headers come from the build
-# machine's packages. Their CMake packages would put all of /usr/include
-# (glibc's headers among them) before mingw-w64's, so only their own folders
-# are linked into a folder of this build and used from there.
-set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
-foreach(header CLI/CLI.hpp toml++/toml.h)
-    get_filename_component(folder ${header} DIRECTORY)
-    find_path(CABATC_HOST_${folder}_DIR ${header} PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-    if(NOT CABATC_HOST_${folder}_DIR)
-        message(FATAL_ERROR "${header} not found in /usr/include: install libcli11-dev and libtomlplusplus-dev")
-    endif()
-    file(MAKE_DIRECTORY ${host_headers})
-    if(NOT EXISTS ${host_headers}/${folder})
-        file(CREATE_LINK ${CABATC_HOST_${folder}_DIR}/${folder} ${host_headers}/${folder} SYMBOLIC)
-    endif()
-endforeach()
-add_library(CLI11::CLI11 INTERFACE IMPORTED)
-set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})
-add_library(tomlplusplus::tomlplusplus INTERFACE IMPORTED)
-set_target_properties(tomlplusplus::tomlplusplus PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${host_headers})
+# machine's packages (cmake/host_headers.cmake).
+include(${PROJECT_SOURCE_DIR}/cmake/host_headers.cmake)
+cabatc_host_headers(CLI11::CLI11 CLI/CLI.hpp libcli11-dev)
+cabatc_host_headers(tomlplusplus::tomlplusplus toml++/toml.h libtomlplusplus-dev)
 
 set(CABATC_DRIVE_CHART_LIBRARY "")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
