@@ -5,8 +5,9 @@
 # in tests/logs; then the call-log reader, the scenario reader, the settings
 # file's reader (seeded from tests/settings), the route and train file
 # readers (seeded from tools/route/testdata) and the BVE 5/6 readers (seeded
-# from tools/route/bve5/testdata) for a quarter of that each (at least
-# 10 s). Exits non-zero on any finding; the input that caused it is left in
+# from tools/route/bve5/testdata) and the readers of a train's cab files
+# (seeded from the example trains in scenarios/check) for a quarter of that
+# each (at least 10 s). Exits non-zero on any finding; the input that caused it is left in
 # build/fuzz/findings/.
 #
 #   scripts/fuzz.sh [SECONDS]
@@ -19,7 +20,7 @@ build=${CABATC_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target \
     cabatc_plugin_fuzzer cabatc_call_log_fuzzer cabatc-fuzz-seeds cabatc_scenario_fuzzer \
-    cabatc_settings_fuzzer cabatc_route_fuzzer cabatc_train_fuzzer cabatc_bve5_fuzzer
+    cabatc_settings_fuzzer cabatc_route_fuzzer cabatc_train_fuzzer cabatc_bve5_fuzzer cabatc_cab_fuzzer
 
 fuzzers=$build/tools/fuzz
 work=$build/fuzzing
@@ -55,4 +56,5 @@ run cabatc_route_fuzzer "$reader_seconds" tools/route/testdata
 run cabatc_train_fuzzer "$reader_seconds" tools/route/testdata
 bve5=tools/route/bve5/testdata
 run cabatc_bve5_fuzzer "$reader_seconds" "$bve5" "$bve5/included" "$bve5/included/deeper" "$bve5/refused" "$bve5/vehicle"
+run cabatc_cab_fuzzer "$reader_seconds" scenarios/check/bve5 scenarios/check/openbve
 echo "== fuzz: no findings"
