@@ -64,6 +64,14 @@ bool SameOutputs(const Layout& a, const Layout& b) {
            std::equal(std::begin(a.sound), std::end(a.sound), std::begin(b.sound));
 }
 
+// A file of an openBVE train folder, which stands for its folder: the one
+// an author may well name in place of it.
+bool IsTrainFolderFile(const std::string& path) {
+    const std::string name = route::Lower(route::Utf8FromPath(route::PathFromUtf8(path).filename()));
+    return name == "train.dat" || name == "ats.cfg" || name == "panel2.cfg" || name == "panel.cfg" ||
+           name == "sound.cfg" || name == "panel.animated";
+}
+
 std::string PanelOutputName(int output) {
     return "the " + std::string(PanelMap[output].label);
 }
@@ -92,9 +100,10 @@ public:
             return Refused(options_.train + ": no such file or folder");
         }
         try {
-            if (IsFolder(*train)) {
+            if (IsFolder(*train) || IsTrainFolderFile(*train)) {
                 result_.form = "openBVE / BVE 4 train folder";
-                ReadTrainFolder(*train);
+                const std::string folder = route::Utf8FromPath(route::PathFromUtf8(*train).parent_path());
+                ReadTrainFolder(IsFolder(*train) ? *train : folder.empty() ? std::string(".") : folder);
             } else {
                 const std::string bytes = cab::ReadCabFile(*train, "train's file");
                 if (cab::HasHeader(bytes, bve5::ScenarioKind.format)) {

@@ -195,6 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   return files;
                               },
                               "scenario.txt", "BVE 5/6 scenario"},
+                    // A file of the folder stands for it.
+                    CleanCase{"OpenBveByItsTrainDat",
+                              [] {
+                                  Files files = OpenBveTrain();
+                                  files["train.dat"] = "OPENBVE\n";
+                                  return files;
+                              },
+                              "train.dat", "openBVE / BVE 4 train folder"},
                     // Windows finds a file whatever the case of its name.
                     CleanCase{"NamesInOtherCase",
                               [] {
