@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <iterator>
 #include <map>
@@ -127,7 +128,7 @@ public:
     }
 
 private:
-    CheckResult Refused(std::string why) {
+    static CheckResult Refused(std::string why) {
         CheckResult refused;
         refused.usable = false;
         refused.refusal = std::move(why);
@@ -145,7 +146,8 @@ private:
         if (message.substr(0, path.size()) == path && message.size() > path.size() && message[path.size()] == ':') {
             message.remove_prefix(path.size() + 1);
             const size_t colon = message.find(':');
-            line = std::atoi(std::string(message.substr(0, colon)).c_str());
+            const std::string_view digits = message.substr(0, colon);
+            std::from_chars(digits.data(), digits.data() + digits.size(), line);
             message.remove_prefix(colon == std::string_view::npos ? message.size() : colon + 1);
             message = route::Trim(message);
         }
@@ -160,7 +162,7 @@ private:
 
     // The file that `named` stands for, or nullopt after a fault.
     std::optional<std::string> Present(const Named& named) {
-        if (const auto found = Locate(named.path); found && !IsFolder(*found)) {
+        if (auto found = Locate(named.path); found && !IsFolder(*found)) {
             return found;
         }
         Add(named.from, named.line, Severity::Fault, kind::MissingFile, named.what + ": no such file " + named.path);
@@ -546,7 +548,7 @@ private:
         for (const Use& use : uses_) {
             shown.insert(use.use.index);
         }
-        const auto leftOut = [&](int output) { return shown.count(layout.panel[output]) == 0; };
+        const auto leftOut = [&](int output) { return !shown.contains(layout.panel[output]); };
         for (const Use& use : uses_) {
             const int32_t index = use.use.index;
             if (index >= layout.arraySize) {
@@ -603,7 +605,7 @@ private:
             return;
         }
         std::string high;
-        auto list = [&](const char* array, std::set<int32_t> indexes) {
+        auto list = [&](const char* array, const std::set<int32_t>& indexes) {
             std::string these;
             for (const int32_t index : indexes) {
                 if (index >= DefaultArraySize) {

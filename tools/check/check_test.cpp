@@ -3,8 +3,11 @@
 // give the exact findings it must bring; the program's exit statuses and
 // its JSON; the bundled example trains as the train authors' guide shows
 // them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,8 +18,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "check.h"
@@ -51,9 +52,18 @@ std::string FakeDll(uint16_t machine, const std::string& product) {
     return bytes;
 }
 
-const std::string Cabatc32 = FakeDll(MachineI386, "cabatc");
-const std::string Cabatc64 = FakeDll(MachineAmd64, "cabatc");
-const std::string OtherPlugin = FakeDll(MachineI386, "Another ATS");
+const std::string& Cabatc32() {
+    static const std::string dll = FakeDll(MachineI386, "cabatc");
+    return dll;
+}
+const std::string& Cabatc64() {
+    static const std::string dll = FakeDll(MachineAmd64, "cabatc");
+    return dll;
+}
+const std::string& OtherPlugin() {
+    static const std::string dll = FakeDll(MachineI386, "Another ATS");
+    return dll;
+}
 
 using Files = std::map<std::string, std::string>;  // path in the train's folder: bytes
 
@@ -82,8 +92,8 @@ Files Bve5Train() {
             {"panel.txt", Panel("BveTs Instrument Panel 2.01\n")},
             {"sound.txt", Sounds("BveTs Vehicle Sound 3.01\n")},
             {"a.wav", "RIFF"},
-            {"cabatc32.dll", Cabatc32},
-            {"cabatc64.dll", Cabatc64}};
+            {"cabatc32.dll", Cabatc32()},
+            {"cabatc64.dll", Cabatc64()}};
 }
 
 Files OpenBveTrain() {
@@ -91,7 +101,7 @@ Files OpenBveTrain() {
             {"panel2.cfg", Panel("; panel\n")},
             {"sound.cfg", Sounds("Version 1.0\n")},
             {"a.wav", "RIFF"},
-            {"cabatc32.dll", Cabatc32}};
+            {"cabatc32.dll", Cabatc32()}};
 }
 
 enum class Form { Bve5, OpenBve };
@@ -249,7 +259,7 @@ TEST_P(OneFault, GivesItsExactFindings) {
 constexpr int Bve5PanelLine(int output) { return 3 + 2 * (output - PanelAtcCode); }
 constexpr int OpenBvePanelLine(int output) { return Bve5PanelLine(output); }
 
-const std::string PanelNote11 = "panel.txt: note: nothing shows the door-closed lamp (panel 11, door_closed_lamp)";
+constexpr const char* PanelNote11 = "panel.txt: note: nothing shows the door-closed lamp (panel 11, door_closed_lamp)";
 
 INSTANTIATE_TEST_SUITE_P(
     Trains, OneFault,
@@ -356,9 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MultiplexerList", Form::Bve5,
                   [](Files& f) {
                       f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = multi\\loader.dll");
-                      f["multi/loader.dll"] = OtherPlugin;
+                      f["multi/loader.dll"] = OtherPlugin();
                       f["multi/loader.txt"] = "; the plug-ins, in order\n..\\other.dll\n..\\cabatc32.dll\n";
-                      f["other.dll"] = OtherPlugin;
+                      f["other.dll"] = OtherPlugin();
                   },
                   {"multi/loader.txt:2: note: ..\\other.dll is not cabatc, and its panel and sound indexes could not "
                    "be checked against cabatc's: see that plug-in's own documentation"},
@@ -366,20 +376,20 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"MultiplexerWithTwoCabatcs", Form::Bve5,
                   [](Files& f) {
                       f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = loader.dll");
-                      f["loader.dll"] = OtherPlugin;
+                      f["loader.dll"] = OtherPlugin();
                       f["loader.txt"] = "cabatc32.dll\nsecond\\cabatc32.dll\n";
-                      f["second/cabatc32.dll"] = Cabatc32;
+                      f["second/cabatc32.dll"] = Cabatc32();
                       f["second/cabatc32.ini"] = OnlyOutputs("brake_lamp", PanelIndex(PanelWiper));
                   },
                   {"loader.txt:2: second\\cabatc32.dll writes its brake_lamp at panel 10, where cabatc32.dll writes "
                    "its wiper: the two overwrite each other every frame"}},
         FaultCase{"MultiplexerWithoutList", Form::Bve5,
-                  [](Files& f) { f["cabatc32.dll"] = OtherPlugin; },
+                  [](Files& f) { f["cabatc32.dll"] = OtherPlugin(); },
                   {"vehicle.txt:4: Ats32: cabatc32.dll is not cabatc (its version resource names another product), "
                    "and no list of plug-ins stands beside it (cabatc32.txt) for a multiplexer to load cabatc from"}},
         FaultCase{"MultiplexerListWithoutCabatc", Form::OpenBve,
                   [](Files& f) {
-                      f["cabatc32.dll"] = OtherPlugin;
+                      f["cabatc32.dll"] = OtherPlugin();
                       f["cabatc32.txt"] = "# nothing but itself\n";
                   },
                   {"cabatc32.txt: the list of plug-ins names no cabatc DLL"}},
@@ -402,30 +412,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ProgramRun {
     int status = -1;
-    std::string out;
+    std::string out;  // its standard output and error
 };
 
-ProgramRun RunCheck(const std::string& arguments, const std::string& folder = "") {
-    const std::string command =
-        (folder.empty() ? "" : "cd '" + folder + "' && ") + "'" + std::string(CABATC_CHECK) + "' " + arguments + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs the program with `arguments` in the train's folder (`folder`, with
+// its trailing separator), its output and errors in files beside it.
+ProgramRun RunCheck(const std::vector<std::string>& arguments, const std::string& folder) {
+    std::vector<std::string> command{CABATC_CHECK};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::string output = folder.substr(0, folder.size() - 1) + ".out";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, STDOUT_FILENO);
+        dup2(file, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) {
+            _exit(126);
+        }
+        std::vector<char*> argv;
+        argv.reserve(command.size() + 1);
+        for (const std::string& argument : command) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
-    std::array<char, 4096> buffer{};
-    for (size_t got = 0; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-        run.out.append(buffer.data(), got);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(output)};
+    fs::remove(output);
     return run;
 }
 
 struct ExitCase {
     const char* name;
     std::function<Files()> train;
-    std::string arguments;  // after the program; TRAIN stands for the folder's path
+    std::vector<std::string> arguments;  // after the program, which runs in the train's folder
     int status;
     std::string lastLine;
     friend void PrintTo(const ExitCase& row, std::ostream* os) { *os << row.name; }
@@ -445,7 +475,7 @@ TEST_P(ExitStatuses, SayWhetherTheTrainPasses) {
 INSTANTIATE_TEST_SUITE_P(
     Program, ExitStatuses,
     testing::Values(
-        ExitCase{"Clean", Bve5Train, "vehicle.txt", 0,
+        ExitCase{"Clean", Bve5Train, {"vehicle.txt"}, 0,
                  "cabatc-check: BVE 5/6 vehicle: 0 faults, 0 warnings, 0 notes: the train passes"},
         ExitCase{"NotesAloneDoNotFail",
                  [] {
@@ -453,14 +483,14 @@ INSTANTIATE_TEST_SUITE_P(
                      files["panel2.cfg"] = Replaced(files["panel2.cfg"], "Subject = ats4\n", "");
                      return files;
                  },
-                 ".", 0, "cabatc-check: openBVE / BVE 4 train folder: 0 faults, 0 warnings, 1 note: the train passes"},
+                 {"."}, 0, "cabatc-check: openBVE / BVE 4 train folder: 0 faults, 0 warnings, 1 note: the train passes"},
         ExitCase{"AFault",
                  [] {
                      Files files = Bve5Train();
                      files.erase("sound.txt");
                      return files;
                  },
-                 "vehicle.txt", 1, "cabatc-check: BVE 5/6 vehicle: 1 fault, 0 warnings, 0 notes"},
+                 {"vehicle.txt"}, 1, "cabatc-check: BVE 5/6 vehicle: 1 fault, 0 warnings, 0 notes"},
         // --settings names a file for every cabatc, in place of its own.
         ExitCase{"SettingsNamed",
                  [] {
@@ -468,17 +498,17 @@ INSTANTIATE_TEST_SUITE_P(
                      files["moved.ini"] = "[sound]\nalarm_reset = 101\n";
                      return files;
                  },
-                 "vehicle.txt --settings moved.ini", 1, "cabatc-check: BVE 5/6 vehicle: 2 faults, 0 warnings, 0 notes"},
-        ExitCase{"NoSuchTrain", Bve5Train, "nowhere.txt", 2, "cabatc-check: the train could not be checked"},
-        ExitCase{"NotAVehicle", Bve5Train, "panel.txt", 2, "cabatc-check: the train could not be checked"},
+                 {"vehicle.txt", "--settings", "moved.ini"}, 1, "cabatc-check: BVE 5/6 vehicle: 2 faults, 0 warnings, 0 notes"},
+        ExitCase{"NoSuchTrain", Bve5Train, {"nowhere.txt"}, 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"NotAVehicle", Bve5Train, {"panel.txt"}, 2, "cabatc-check: the train could not be checked"},
         ExitCase{"VehicleRefused",
                  [] {
                      Files files = Bve5Train();
                      files["vehicle.txt"] = "BveTs Vehicle 2.00\nPanel panel.txt\n";
                      return files;
                  },
-                 "vehicle.txt", 2, "cabatc-check: the train could not be checked"},
-        ExitCase{"UnknownOption", Bve5Train, "vehicle.txt --frobnicate", 2,
+                 {"vehicle.txt"}, 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"UnknownOption", Bve5Train, {"vehicle.txt", "--frobnicate"}, 2,
                  "Run with --help for more information."}),
     [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
 
@@ -486,8 +516,8 @@ TEST(JsonOutput, CarriesTheTextsFindings) {
     Files files = OpenBveTrain();
     files["panel2.cfg"] = Replaced(files["panel2.cfg"], "ats11\n", "ats12\n");
     const TrainFolder folder(files);
-    const ProgramRun text = RunCheck(".", folder.Root());
-    const ProgramRun json = RunCheck(". --format json", folder.Root());
+    const ProgramRun text = RunCheck({"."}, folder.Root());
+    const ProgramRun json = RunCheck({".", "--format", "json"}, folder.Root());
     EXPECT_EQ(json.status, 1);
     const nlohmann::json out = nlohmann::json::parse(json.out);
     EXPECT_EQ(out["exit"], 1);
@@ -504,7 +534,7 @@ TEST(JsonOutput, CarriesTheTextsFindings) {
 
 TEST(JsonOutput, SaysWhyATrainIsUnusable) {
     const TrainFolder folder(Bve5Train());
-    const ProgramRun json = RunCheck("nowhere.txt --format json", folder.Root());
+    const ProgramRun json = RunCheck({"nowhere.txt", "--format", "json"}, folder.Root());
     EXPECT_EQ(json.status, 2);
     const nlohmann::json out = nlohmann::json::parse(json.out);
     EXPECT_EQ(out["usable"], false);
@@ -512,13 +542,6 @@ TEST(JsonOutput, SaysWhyATrainIsUnusable) {
 }
 
 // ---- the bundled examples, as the train authors' guide shows them
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ExampleCase {
     const char* name;
@@ -533,11 +556,11 @@ class BundledExamples : public testing::TestWithParam<ExampleCase> {};
 // shown in the guide line for line.
 TEST_P(BundledExamples, FindTheirOneFaultAsTheGuideShows) {
     const ExampleCase& row = GetParam();
-    const TrainFolder folder({{"cabatc32.dll", Cabatc32}, {"cabatc64.dll", Cabatc64}});
+    const TrainFolder folder({{"cabatc32.dll", Cabatc32()}, {"cabatc64.dll", Cabatc64()}});
     fs::create_directories(fs::path(folder.Root()) / "scenarios");
     fs::copy(fs::path(CABATC_SOURCE_DIR) / "scenarios/check", fs::path(folder.Root()) / "scenarios/check",
              fs::copy_options::recursive);
-    const ProgramRun run = RunCheck(row.train, folder.Root());
+    const ProgramRun run = RunCheck({row.train}, folder.Root());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, row.output);
     const std::string guide = ReadText(fs::path(CABATC_SOURCE_DIR) / "docs/train-authors.md");
