@@ -5,17 +5,21 @@
 
 namespace cabatc::route::cab {
 
-HeaderlessText ReadHeaderless(const std::string& bytes, std::string_view comment) {
-    HeaderlessText file{ToUtf8(bytes), {}};
+std::string HeaderlessText(const std::string& bytes) {
+    return ToUtf8(bytes);
+}
+
+std::vector<bve5::NumberedLine> HeaderlessLines(std::string_view text, std::string_view comment) {
+    std::vector<bve5::NumberedLine> lines;
     int number = 0;
-    for (std::string_view line : SplitLines(file.text)) {
+    for (std::string_view line : SplitLines(text)) {
         ++number;
         line = Trim(line.substr(0, line.find_first_of(comment)));
         if (!line.empty()) {
-            file.lines.push_back({line, number});
+            lines.push_back({line, number});
         }
     }
-    return file;
+    return lines;
 }
 
 bool HasHeader(std::string_view bytes, std::string_view format) {

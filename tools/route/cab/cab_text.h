@@ -28,14 +28,14 @@ struct NamedPath {
 // Cab files are small; a larger one is refused rather than read.
 inline constexpr size_t MaxCabFileBytes = bve5::MaxSmallFileBytes;
 
-// The lines of a headerless file, numbered from 1, each without the comment
-// that begins at the first of `comment`'s characters and trimmed; blank
-// lines left out. The text is valid UTF-8 as it is, else read as Shift_JIS.
-struct HeaderlessText {
-    std::string text;
-    std::vector<bve5::NumberedLine> lines;  // views into `text`
-};
-HeaderlessText ReadHeaderless(const std::string& bytes, std::string_view comment);
+// The text of a headerless file as UTF-8: valid UTF-8 as it is, else read
+// as Shift_JIS.
+std::string HeaderlessText(const std::string& bytes);
+
+// The lines of a headerless file's text, numbered from 1, each without the
+// comment that begins at the first of `comment`'s characters and trimmed;
+// blank lines left out. The lines are views into `text`.
+std::vector<bve5::NumberedLine> HeaderlessLines(std::string_view text, std::string_view comment);
 
 // Whether `bytes` begin with the BVE 5/6 header of `format` ("BveTs
 // Instrument Panel"), a BOM and blanks before it allowed, letters compared

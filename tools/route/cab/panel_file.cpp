@@ -45,9 +45,8 @@ PanelFile ParsePanelFile(const std::string& bytes, const std::string& path) {
         text = bve5::DecodeFile(bytes, path, InstrumentPanelKind, panel.warnings).body;
         lines = bve5::BodyLines(text, "#;");
     } else {
-        HeaderlessText file = ReadHeaderless(bytes, ";");
-        text = std::move(file.text);
-        lines = std::move(file.lines);
+        text = HeaderlessText(bytes);
+        lines = HeaderlessLines(text, ";");
     }
     for (const bve5::NumberedLine& line : lines) {
         if (SectionName(line.text)) {
@@ -78,8 +77,8 @@ AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path
     constexpr std::string_view Function = "pluginstate";
     AnimatedFile animated;
     animated.path = path;
-    const HeaderlessText file = ReadHeaderless(bytes, ";");
-    for (const bve5::NumberedLine& line : file.lines) {
+    const std::string text = HeaderlessText(bytes);
+    for (const bve5::NumberedLine& line : HeaderlessLines(text, ";")) {
         const std::string lower = Lower(line.text);
         for (size_t at = lower.find(Function); at != std::string::npos; at = lower.find(Function, at + 1)) {
             const size_t open = lower.find_first_not_of(' ', at + Function.size());

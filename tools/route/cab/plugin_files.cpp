@@ -8,7 +8,8 @@ namespace {
 
 std::vector<NamedPath> PathLines(const std::string& bytes, const std::string& path) {
     std::vector<NamedPath> paths;
-    for (const bve5::NumberedLine& line : ReadHeaderless(bytes, "").lines) {
+    const std::string text = HeaderlessText(bytes);
+    for (const bve5::NumberedLine& line : HeaderlessLines(text, "")) {
         if (line.text.front() != '#' && line.text.front() != ';') {
             paths.push_back({std::string(line.text), bve5::ResolvePath(path, line.text), line.number});
         }

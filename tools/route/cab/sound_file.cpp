@@ -17,9 +17,8 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
         text = bve5::DecodeFile(bytes, path, VehicleSoundKind, sound.warnings).body;
         lines = bve5::BodyLines(text, "#;");
     } else {
-        HeaderlessText file = ReadHeaderless(bytes, ";");
-        text = std::move(file.text);
-        lines = std::move(file.lines);
+        text = HeaderlessText(bytes);
+        lines = HeaderlessLines(text, ";");
         if (!lines.empty() && StartsWithNoCase(lines.front().text, "version")) {
             lines.erase(lines.begin());
         } else {

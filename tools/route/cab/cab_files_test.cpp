@@ -1,0 +1,159 @@
+// The readers of a train's cab files: what each form gives of the plug-in's
+// panel elements and sounds, the warnings for what is read past, and the
+// refusals. Files as short as a line stay readable after the reader is done
+// with its text (its lines are views into it).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cab/panel_file.h"
+#include "cab/plugin_files.h"
+#include "cab/sound_file.h"
+#include "route_file.h"  // RouteError
+
+namespace cabatc::route::cab {
+namespace {
+
+// ---- panels: the elements shown, in both forms and panel.animated
+
+struct PanelCase {
+    const char* name;
+    std::string bytes;
+    bool animated;  // read as panel.animated
+    std::vector<std::string> uses;  // "INDEX@LINE: written"
+    std::vector<std::string> warnings;  // messages
+    friend void PrintTo(const PanelCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class Panels : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(Panels, ShowThePluginsElements) {
+    const PanelCase& row = GetParam();
+    std::vector<PanelUse> uses;
+    Warnings warnings;
+    if (row.animated) {
+        AnimatedFile file = ParseAnimatedFile(row.bytes, "t/panel.animated");
+        uses = file.uses;
+        warnings = file.warnings;
+    } else {
+        PanelFile file = ParsePanelFile(row.bytes, "t/panel.txt");
+        uses = file.uses;
+        warnings = file.warnings;
+    }
+    std::vector<std::string> shown;
+    for (const PanelUse& use : uses) {
+        shown.push_back(std::to_string(use.index) + "@" + std::to_string(use.line) + ": " + use.written);
+    }
+    std::vector<std::string> said;
+    for (const auto& warning : warnings.kept) {
+        said.push_back(warning.Message());
+    }
+    EXPECT_EQ(shown, row.uses);
+    EXPECT_EQ(said, row.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Panels,
+    testing::Values(
+        PanelCase{"ShortPanel2", "Subject=ats5", false, {"5@1: Subject = ats5"}, {}},
+        PanelCase{"DigitsAndAtc", "[A]\nsubject = ATS12d1 ; tens\n[B]\nSubject = atc\nSubject = kmph\n", false,
+                  {"12@2: Subject = ATS12d1", "271@4: Subject = atc"}, {}},
+        PanelCase{"Bve5Header", "BveTs Instrument Panel 2.01\n# ats99 in a comment\n[PilotLamp]\nSubject = ats7\n", false,
+                  {"7@4: Subject = ats7"}, {}},
+        PanelCase{"Bve5ShiftJis", "BveTs Instrument Panel 2.01:shift_jis\n; \x83\x65\nSubject = ats8\n", false,
+                  {"8@3: Subject = ats8"}, {}},
+        PanelCase{"NotAnIndex", "Subject = ats1x\nSubject = ats99999999999\nLamp\n", false, {},
+                  {"t/panel.txt:1: Subject = ats1x is no element of the plug-in's panel (atsN, with N from 0, or atsNdK "
+                   "for a digit)",
+                   "t/panel.txt:2: Subject = ats99999999999 is no element of the plug-in's panel (atsN, with N from 0, "
+                   "or atsNdK for a digit)",
+                   "t/panel.txt:3: 'Lamp' is neither a [section] nor Key = value"}},
+        PanelCase{"ShortAnimated", "a=pluginstate[3]", true, {"3@1: pluginstate[3]"}, {}},
+        PanelCase{"AnimatedFunctions",
+                  "[Object]\nStateFunction = PluginState [4] ; lamp\nRotateZFunction = pluginstate[10] / 400 * "
+                  "pluginstate[11]\nStateFunction = pluginstate[a]\n",
+                  true, {"4@2: PluginState [4]", "10@3: pluginstate[10]", "11@3: pluginstate[11]"},
+                  {"t/panel.animated:4: pluginstate[a]: the element is not a plain index, so it is not checked"}}),
+    [](const testing::TestParamInfo<PanelCase>& row) { return std::string(row.param.name); });
+
+// ---- sounds: [Ats] in both forms
+
+struct SoundCase {
+    const char* name;
+    std::string bytes;
+    CabForm form;
+    std::vector<std::string> entries;  // "INDEX@LINE: written -> path"
+    std::vector<std::string> warnings;
+    friend void PrintTo(const SoundCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class Sounds : public testing::TestWithParam<SoundCase> {};
+
+TEST_P(Sounds, GiveTheFilesOfAts) {
+    const SoundCase& row = GetParam();
+    const SoundFile file = ParseSoundFile(row.bytes, "t/sound.cfg");
+    std::vector<std::string> entries;
+    for (const SoundEntry& entry : file.ats) {
+        entries.push_back(std::to_string(entry.index) + "@" + std::to_string(entry.line) + ": " + entry.written + " -> " +
+                          entry.path);
+    }
+    std::vector<std::string> said;
+    for (const auto& warning : file.warnings.kept) {
+        said.push_back(warning.Message());
+    }
+    EXPECT_EQ(file.form, row.form);
+    EXPECT_EQ(entries, row.entries);
+    EXPECT_EQ(said, row.warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Sounds,
+    testing::Values(
+        SoundCase{"SoundCfg", "Version 1.0\n[run]\n0 = run.wav\n[ATS]\n2 = Ats\\chime.wav\n", CabForm::OpenBve,
+                  {"2@5: Ats\\chime.wav -> t/Ats/chime.wav"}, {}},
+        SoundCase{"Bve5", "BveTs Vehicle Sound 3.01\n# [Ats]\n[Ats]\n0 = a.wav ; bell\n", CabForm::Bve5,
+                  {"0@4: a.wav -> t/a.wav"}, {}},
+        // 表 is 0x95 0x5C in Shift_JIS: its second byte is no folder's end.
+        SoundCase{"ShiftJisSoundCfg", "Version 1.0\n[Ats]\n1 = \x95\x5C.wav\n", CabForm::OpenBve,
+                  {"1@3: \xE8\xA1\xA8.wav -> t/\xE8\xA1\xA8.wav"}, {}},
+        SoundCase{"WithoutVersion", "[Ats]\n3=b.wav", CabForm::OpenBve, {"3@2: b.wav -> t/b.wav"},
+                  {"t/sound.cfg:1: a sound.cfg begins with 'Version 1.0' (and a BVE 5/6 sound file with 'BveTs "
+                   "Vehicle Sound 3.01'): read as a sound.cfg"}},
+        SoundCase{"AgainAndAmiss", "Version 1.0\n[Ats]\n3 = a.wav\nx = b.wav\n4 =\n3 = c.wav\n", CabForm::OpenBve,
+                  {"3@6: c.wav -> t/c.wav"},
+                  {"t/sound.cfg:4: 'x = b.wav' in [Ats] is not N = file, N an index from 0",
+                   "t/sound.cfg:5: sound 4 names no file",
+                   "t/sound.cfg:6: sound 3 is given again (first on line 3): this one counts"}}),
+    [](const testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
+
+// ---- ats.cfg and a multiplexer's list
+
+TEST(AtsConfig, NamesThePluginOnItsFirstLine) {
+    const NamedPath plugin = ParseAtsConfig("\xEF\xBB\xBF\n  Ats\\cabatc32.dll  \r\nother.dll\n", "t/ats.cfg");
+    EXPECT_EQ(plugin.written, "Ats\\cabatc32.dll");
+    EXPECT_EQ(plugin.path, "t/Ats/cabatc32.dll");
+    EXPECT_EQ(plugin.line, 2);
+}
+
+TEST(AtsConfig, ThatNamesNothingIsRefused) {
+    try {
+        ParseAtsConfig("\n  \n", "t/ats.cfg");
+        FAIL() << "read without an error";
+    } catch (const RouteError& error) {
+        EXPECT_STREQ(error.what(), "t/ats.cfg:1: names no plug-in: ats.cfg is one line, the plug-in's path relative "
+                                   "to the train folder");
+    }
+}
+
+TEST(PluginList, LeavesOutCommentLinesOnly) {
+    const PluginList list = ParsePluginList("# first\n; second\n a;b.dll \n\nc#.dll\n", "t/list.txt");
+    ASSERT_EQ(list.plugins.size(), 2U);
+    EXPECT_EQ(list.plugins[0].written, "a;b.dll");
+    EXPECT_EQ(list.plugins[0].line, 3);
+    EXPECT_EQ(list.plugins[1].path, "t/c#.dll");
+    EXPECT_EQ(list.plugins[1].line, 5);
+}
+
+}  // namespace
+}  // namespace cabatc::route::cab
