@@ -100,6 +100,9 @@ public:
         if (!train) {
             return Refused(options_.train + ": no such file or folder");
         }
+        if (!options_.settings.empty() && (!Locate(options_.settings) || IsFolder(options_.settings))) {
+            return Refused(options_.settings + ": no such settings file (--settings)");
+        }
         try {
             if (IsFolder(*train) || IsTrainFolderFile(*train)) {
                 result_.form = "openBVE / BVE 4 train folder";

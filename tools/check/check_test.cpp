@@ -500,6 +500,8 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {"vehicle.txt", "--settings", "moved.ini"}, 1, "cabatc-check: BVE 5/6 vehicle: 2 faults, 0 warnings, 0 notes"},
         ExitCase{"NoSuchTrain", Bve5Train, {"nowhere.txt"}, 2, "cabatc-check: the train could not be checked"},
+        ExitCase{"NoSuchSettings", Bve5Train, {"vehicle.txt", "--settings", "nowhere.ini"}, 2,
+                 "cabatc-check: the train could not be checked"},
         ExitCase{"NotAVehicle", Bve5Train, {"panel.txt"}, 2, "cabatc-check: the train could not be checked"},
         ExitCase{"VehicleRefused",
                  [] {
