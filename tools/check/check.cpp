@@ -49,6 +49,7 @@ struct Loaded {
     std::string settings;  // empty: none, the built-in layout
     int arraySizeLine = 0;
     Layout layout{};
+    bool refused = false;  // the settings file has faults: the built-in layout
 };
 
 // The outputs that show nothing (they always carry 0): never asked to be shown.
@@ -267,8 +268,7 @@ private:
                 const DllFacts facts = ReadDllFacts(*dll);
                 if (Plugin(slot.dll, *dll, facts, slot.machine)) {
                     if (IsCabatc(facts)) {
-                        seen.cabatc = *dll;
-                        seen.settings = Take(*dll);
+                        Take(*dll, seen);
                     } else {
                         Multiplexer(slot.dll, *dll, seen);
                     }
@@ -329,8 +329,7 @@ private:
                                     "against cabatc's: see that plug-in's own documentation");
             } else if (ours == nullptr) {
                 ours = &entry;
-                seen.cabatc = *entryDll;
-                seen.settings = Take(*entryDll);
+                Take(*entryDll, seen);
             } else {
                 others.emplace_back(&entry, LayoutOf(*entryDll));
             }
@@ -387,7 +386,7 @@ private:
 
     // The layout of the cabatc at `dll`, with the faults of its settings file.
     Loaded LayoutOf(const std::string& dll) {
-        Loaded loaded{dll, SettingsOf(dll), 0, BuiltInLayout()};
+        Loaded loaded{dll, SettingsOf(dll), 0, BuiltInLayout(), false};
         if (loaded.settings.empty()) {
             return loaded;
         }
@@ -397,6 +396,7 @@ private:
         if (status == route::ReadStatus::Unreadable) {
             Add(loaded.settings, 0, Severity::Fault, kind::Settings,
                 "cannot read the settings file: cabatc runs its built-in layout");
+            loaded.refused = true;
             return loaded;
         }
         static SettingsFaults faults;
@@ -410,6 +410,7 @@ private:
             Add(loaded.settings, 0, Severity::Note, kind::Settings,
                 "cabatc refuses this file and runs its built-in layout, which the train is checked against");
             loaded.layout = BuiltInLayout();
+            loaded.refused = true;
             return loaded;
         }
         int number = 0;
@@ -422,10 +423,12 @@ private:
         return loaded;
     }
 
-    // Takes the cabatc at `dll` as one the train loads; the settings file in force.
-    std::string Take(const std::string& dll) {
+    // Takes the cabatc at `dll` as one the train loads.
+    void Take(const std::string& dll, PluginSeen& seen) {
         loaded_.push_back(LayoutOf(dll));
-        return loaded_.back().settings;
+        seen.cabatc = dll;
+        seen.settings = loaded_.back().settings;
+        seen.refused = loaded_.back().refused;
     }
 
     // ---- the panel and the sounds

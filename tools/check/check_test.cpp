@@ -408,6 +408,40 @@ INSTANTIATE_TEST_SUITE_P(
                   0}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
+// ---- what the text output says of each plug-in
+
+struct HeadingCase {
+    const char* name;
+    Files settings;  // added to the openBVE train
+    std::string heading;  // the first line, the folder's path taken out
+    friend void PrintTo(const HeadingCase& row, std::ostream* os) { *os << row.name; }
+};
+
+class Headings : public testing::TestWithParam<HeadingCase> {};
+
+TEST_P(Headings, NameThePluginAndTheLayoutItRuns) {
+    const HeadingCase& row = GetParam();
+    Files files = OpenBveTrain();
+    files.insert(row.settings.begin(), row.settings.end());
+    const TrainFolder folder(files);
+    std::string text = TextReport(CheckTrain({folder.Path(""), "", ""}));
+    for (size_t at = text.find(folder.Root()); at != std::string::npos; at = text.find(folder.Root())) {
+        text.erase(at, folder.Root().size());
+    }
+    EXPECT_EQ(text.substr(0, text.find('\n')), row.heading);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Headings,
+    testing::Values(
+        HeadingCase{"None", {}, "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under its built-in layout (no settings file)"},
+        HeadingCase{"ItsOwnName", {{"cabatc32.ini", "[keys]\nwiper_up = 9\n"}, {"cabatc.ini", "[host]\nbad\n"}},
+                    "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under the settings file cabatc32.ini"},
+        HeadingCase{"Refused", {{"cabatc.ini", "[host]\nbad\n"}},
+                    "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under its built-in layout, as it refuses the settings "
+                    "file cabatc.ini"}),
+    [](const testing::TestParamInfo<HeadingCase>& row) { return std::string(row.param.name); });
+
 // ---- the program: exit statuses, the two outputs
 
 struct ProgramRun {

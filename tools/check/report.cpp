@@ -51,6 +51,8 @@ std::string TextReport(const CheckResult& result) {
         }
         text += plugin.cabatc == plugin.named ? std::string(", cabatc") : ", a multiplexer loading cabatc " + plugin.cabatc;
         text += plugin.settings.empty() ? ", under its built-in layout (no settings file)\n"
+                : plugin.refused        ? ", under its built-in layout, as it refuses the settings file " +
+                                              plugin.settings + "\n"
                                         : ", under the settings file " + plugin.settings + "\n";
     }
     const std::string* group = nullptr;
@@ -79,7 +81,8 @@ std::string JsonReport(const CheckResult& result) {
     out["plugins"] = nlohmann::ordered_json::array();
     for (const PluginSeen& plugin : result.plugins) {
         out["plugins"].push_back(
-            {{"slot", plugin.slot}, {"file", plugin.named}, {"cabatc", plugin.cabatc}, {"settings", plugin.settings}});
+            {{"slot", plugin.slot}, {"file", plugin.named}, {"cabatc", plugin.cabatc}, {"settings", plugin.settings},
+             {"settingsRefused", plugin.refused}});
     }
     out["findings"] = nlohmann::ordered_json::array();
     for (const Finding& finding : result.findings) {
