@@ -42,6 +42,7 @@ TEST_P(Panels, ShowThePluginsElements) {
         warnings = file.warnings;
     }
     std::vector<std::string> shown;
+    shown.reserve(uses.size());
     for (const PanelUse& use : uses) {
         shown.push_back(std::to_string(use.index) + "@" + std::to_string(use.line) + ": " + use.written);
     }
@@ -94,6 +95,7 @@ TEST_P(Sounds, GiveTheFilesOfAts) {
     const SoundCase& row = GetParam();
     const SoundFile file = ParseSoundFile(row.bytes, "t/sound.cfg");
     std::vector<std::string> entries;
+    entries.reserve(file.ats.size());
     for (const SoundEntry& entry : file.ats) {
         entries.push_back(std::to_string(entry.index) + "@" + std::to_string(entry.line) + ": " + entry.written + " -> " +
                           entry.path);
