@@ -221,8 +221,17 @@ private:
             if (!found) {
                 continue;
             }
+            // Each vehicle with its own panel, sounds and plug-ins.
             try {
-                ReadVehicle(bve5::LoadVehicle(*found));
+                Checker part(options_);
+                part.ReadVehicle(bve5::LoadVehicle(*found));
+                part.Finish();
+                for (PluginSeen& plugin : part.result_.plugins) {
+                    result_.plugins.push_back(std::move(plugin));
+                }
+                for (Finding& finding : part.result_.findings) {
+                    result_.findings.push_back(std::move(finding));
+                }
             } catch (const route::RouteError& error) {
                 AddRefusal(*found, error);
             }

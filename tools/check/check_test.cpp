@@ -402,6 +402,19 @@ INSTANTIATE_TEST_SUITE_P(
                                     ": Subject = ats12: cabatc writes nothing at panel 12 (did you mean panel 11, "
                                     "the door-closed lamp?)"},
                   1, "scenario.txt"},
+        // Each vehicle of a scenario is checked with its own files: the fault
+        // in the first one's, the second one clean beside it.
+        FaultCase{"ScenarioOfTwoVehicles", Form::Bve5,
+                  [](Files& f) {
+                      f["scenario.txt"] = "BveTs Scenario 2.00\nRoute = map.txt\nVehicle = vehicle.txt | b/vehicle.txt\n";
+                      f["b/vehicle.txt"] = "BveTs Vehicle 2.00\nPanel = ../panel.txt\nSound = sound.txt\n"
+                                           "Ats32 = ../cabatc32.dll\n";
+                      f["b/sound.txt"] = Sounds("BveTs Vehicle Sound 3.01\n");
+                      f["b/a.wav"] = "RIFF";
+                      f["sound.txt"] = Replaced(f["sound.txt"], "3 = a.wav", "3 = gone.wav");
+                  },
+                  {"sound.txt:6: 3 = gone.wav: no such file gone.wav"},
+                  1, "scenario.txt"},
         FaultCase{"UnknownVehicleKey", Form::Bve5,
                   [](Files& f) { f["vehicle.txt"] += "Pannel = panel.txt\n"; },
                   {"vehicle.txt:6: warning: unknown key Pannel (did you mean Panel?)"},
