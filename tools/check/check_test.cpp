@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,9 +262,8 @@ constexpr int OpenBvePanelLine(int output) { return Bve5PanelLine(output); }
 
 constexpr const char* PanelNote11 = "panel.txt: note: nothing shows the door-closed lamp (panel 11, door_closed_lamp)";
 
-INSTANTIATE_TEST_SUITE_P(
-    Trains, OneFault,
-    testing::Values(
+const std::vector<FaultCase>& FaultCases() {
+    static const std::vector<FaultCase> rows{
         FaultCase{"Bve5LampOneOff", Form::Bve5,
                   [](Files& f) { f["panel.txt"] = Replaced(f["panel.txt"], "ats11\n", "ats12\n"); },
                   {PanelNote11, "panel.txt:" + std::to_string(Bve5PanelLine(PanelDoorClosedLamp)) +
@@ -418,7 +418,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UnknownVehicleKey", Form::Bve5,
                   [](Files& f) { f["vehicle.txt"] += "Pannel = panel.txt\n"; },
                   {"vehicle.txt:6: warning: unknown key Pannel (did you mean Panel?)"},
-                  0}),
+                  0}};
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trains, OneFault, testing::ValuesIn(FaultCases()),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
 
 // ---- what the text output says of each plug-in
@@ -639,6 +644,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n"
                     "cabatc-check: openBVE / BVE 4 train folder: 1 fault, 0 warnings, 1 note\n"}),
     [](const testing::TestParamInfo<ExampleCase>& row) { return std::string(row.param.name); });
+
+
+// Every example in the guide's table of findings is one of these rows' findings.
+TEST(GuideTable, ShowsFindingsOfTheseTrains) {
+    std::set<std::string> findings;
+    for (const FaultCase& row : FaultCases()) {
+        findings.insert(row.findings.begin(), row.findings.end());
+    }
+    const std::string guide = ReadText(fs::path(CABATC_SOURCE_DIR) / "docs/train-authors.md");
+    const size_t table = guide.find("| Finding | Kind | In JSON | Example |");
+    ASSERT_NE(table, std::string::npos);
+    int examples = 0;
+    for (size_t at = guide.find('\n', table); at + 1 < guide.size() && guide[at + 1] == '|';
+         at = guide.find('\n', at + 1)) {
+        const std::string line = guide.substr(at + 1, guide.find('\n', at + 1) - at - 1);
+        const size_t open = line.rfind(" | `");
+        if (line.rfind("|---", 0) == 0 || open == std::string::npos) {
+            continue;
+        }
+        const std::string example = line.substr(open + 4, line.size() - open - 4 - 3);  // less "` |"
+        EXPECT_TRUE(findings.contains(example)) << example;
+        ++examples;
+    }
+    EXPECT_EQ(examples, 14);
+}
 
 }  // namespace
 }  // namespace cabatc::check
