@@ -229,8 +229,10 @@ TEST_P(Model, AgreesWithTheWholeLineForEveryTrainSectionAndReference) {
             }
             for (int occupied = -1; occupied < count; ++occupied) {
                 std::vector<bool> red(static_cast<size_t>(count));
+                std::vector<bool> held(static_cast<size_t>(count));
                 for (int k = 0; k < count; ++k) {
-                    red[static_cast<size_t>(k)] = holds[static_cast<size_t>(k)] > 0 || k == occupied;
+                    held[static_cast<size_t>(k)] = holds[static_cast<size_t>(k)] > 0;
+                    red[static_cast<size_t>(k)] = held[static_cast<size_t>(k)] || k == occupied;
                 }
                 const std::vector<int32_t> whole = SectionAspects(sections, GetParam(), red);
                 for (int k = 0; k < count; ++k) {
@@ -240,9 +242,10 @@ TEST_P(Model, AgreesWithTheWholeLineForEveryTrainSectionAndReference) {
                 for (const double at : {-50.0, 50.0, 100.0 * count - 50.0}) {
                     for (const int32_t offset : {0, 1, 2, 5}) {
                         for (const SectionReference reference : {SectionReference::Relative, SectionReference::NextRed,
-                                                                 SectionReference::Missing}) {
+                                                                 SectionReference::Missing, SectionReference::PreTrain}) {
                             const route::Beacon beacon{at, 0, reference, offset, 0, false, 1};
-                            const BeaconReading expected = ReadBeacon(sections, whole, red, beacon);
+                            const BeaconReading expected = ReadBeacon(
+                                sections, whole, reference == SectionReference::PreTrain ? held : red, beacon);
                             const BeaconReading read = model.Read(beacon, SectionAt(sections, at), occupied);
                             ASSERT_EQ(read.section, expected.section) << "round " << round << " at " << at;
                             ASSERT_EQ(read.aspect, expected.aspect) << "round " << round << " at " << at;
