@@ -23,6 +23,7 @@
 #include "drive.h"
 #include "event_log.h"
 #include "event_observer.h"
+#include "bve5/as_route.h"
 #include "bve5/vehicle_file.h"
 #include "host_layout.h"
 #include "platform.h"
@@ -416,6 +417,11 @@ int Drive(int argc, char** argv) {
         return ExitBadInput;
     }
 
+    if (!scenarioPath.empty() && route::bve5::FormOf(scenarioPath) != route::bve5::FileForm::Other) {
+        std::cerr << "cabatc-drive: " << scenarioPath << " is a BVE 5/6 file, not a scenario of this drive: "
+                  << "give a BVE 5/6 scenario or map as --route " << scenarioPath << ", a vehicle as --train\n";
+        return ExitBadInput;
+    }
     platform::CatchStopSignals(stopSignal);
     drive::Scenario scenario;
     try {

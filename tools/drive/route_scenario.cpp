@@ -167,7 +167,9 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
             run.vehicle = bve5::LoadVehicle(train);
             const bve5::VehicleParameters parameters = run.vehicle->parameters.path.empty()
                                                            ? bve5::VehicleParameters{}
-                                                           : bve5::LoadVehicleParameters(run.vehicle->parameters.path);
+                                                           : bve5::LoadVehicleParameters(
+                                                                 run.vehicle->parameters.path,
+                                                                 {train, run.vehicle->parameters.line});
             // The vehicle file's warnings, then its parameters'.
             std::vector<route::FileWarning> warnings;
             for (const bve5::Warning& warning : run.vehicle->warnings.kept) {
