@@ -18,18 +18,6 @@ namespace {
 
 fs::path Bundled() { return fs::path(CABATC_SOURCE_DIR) / "scenarios" / "bve5"; }
 
-fs::path Write(const fs::path& dir, const std::string& name, const std::string& text) {
-    fs::path path = dir / name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
-}
-
 struct Stop {
     const char* name;
     double margin;
