@@ -236,29 +236,6 @@ int ReportWarnings(const std::vector<drive::Warning>& warnings, bool strict) {
     return strict ? ExitFault : ExitOk;
 }
 
-// Reads the route and train files, if the command line or the scenario names
-// them, and sets the drive up for them and for its driver; an exit status.
-int SetUpRoute(drive::Scenario& scenario, const std::string& routePath, const std::string& trainPath,
-               bool seedGiven, uint32_t seed, bool untilGiven, const std::string& driverName, drive::RouteRun& run,
-               drive::DriveOptions& options, std::string& heading, bool& onRoute) {
-    if (const int status =
-            drive::LoadRouteRun(scenario, routePath, trainPath, seedGiven ? &seed : nullptr, run, std::cerr);
-        status != ExitOk) {
-        return status;
-    }
-    onRoute = !run.route.path.empty();
-    if (onRoute) {
-        options.trainFile = run.train ? &*run.train : nullptr;
-        heading = drive::RouteHeading(run);
-        std::printf("cabatc-drive: seed %u\n", run.route.seed);
-        if (!untilGiven && !scenario.run.untilGiven) {
-            options.until = drive::RouteDriveLimit;
-        }
-    }
-    options.driver = drive::DriverOf(scenario, driverName, onRoute);
-    return ExitOk;
-}
-
 // The plug-in that a BVE 5/6 vehicle names, without --library: a Windows
 // drive loads the one for its own word size, the native drive its own
 // library; each says which. An exit status: 2 for a named plug-in that is
@@ -286,6 +263,47 @@ int VehiclePlugin(const route::bve5::VehicleFile& vehicle, std::string& library)
     library = named.path;
     std::cerr << "cabatc-drive: " << names << "; this drive loads " << platform::VehiclePluginKey << '\n';
     return ExitOk;
+}
+
+// Reads the route and train files, if the command line or the scenario names
+// them, and sets the drive up for them and for its driver; without --library
+// (`library` not null), a vehicle's plug-in becomes the library. An exit status.
+int SetUpRoute(drive::Scenario& scenario, const std::string& routePath, const std::string& trainPath,
+               bool seedGiven, uint32_t seed, bool untilGiven, const std::string& driverName, drive::RouteRun& run,
+               drive::DriveOptions& options, std::string& heading, bool& onRoute, std::string* library) {
+    if (const int status =
+            drive::LoadRouteRun(scenario, routePath, trainPath, seedGiven ? &seed : nullptr, run, std::cerr);
+        status != ExitOk) {
+        return status;
+    }
+    onRoute = !run.route.path.empty();
+    if (onRoute) {
+        options.trainFile = run.train ? &*run.train : nullptr;
+        heading = drive::RouteHeading(run);
+        std::printf("cabatc-drive: seed %u\n", run.route.seed);
+        if (!untilGiven && !scenario.run.untilGiven) {
+            options.until = drive::RouteDriveLimit;
+        }
+    }
+    options.driver = drive::DriverOf(scenario, driverName, onRoute);
+    return run.vehicle && library != nullptr ? VehiclePlugin(*run.vehicle, *library) : ExitOk;
+}
+
+// Reads the drive's scenario (an empty one without SCENARIO); false after
+// saying what is wrong with it. A BVE 5/6 file in its place is pointed to --route.
+bool ReadScenario(const std::string& path, drive::Scenario& scenario) {
+    if (!path.empty() && route::bve5::FormOf(path) != route::bve5::FileForm::Other) {
+        std::cerr << "cabatc-drive: " << path << " is a BVE 5/6 file, not a scenario of this drive: "
+                  << "give a BVE 5/6 scenario or map as --route " << path << ", a vehicle as --train\n";
+        return false;
+    }
+    try {
+        scenario = path.empty() ? drive::ParseScenario("", "") : drive::LoadScenario(path);
+    } catch (const drive::ScenarioError& e) {
+        std::cerr << e.what() << '\n';
+        return false;
+    }
+    return true;
 }
 
 int Drive(int argc, char** argv) {
@@ -417,17 +435,9 @@ int Drive(int argc, char** argv) {
         return ExitBadInput;
     }
 
-    if (!scenarioPath.empty() && route::bve5::FormOf(scenarioPath) != route::bve5::FileForm::Other) {
-        std::cerr << "cabatc-drive: " << scenarioPath << " is a BVE 5/6 file, not a scenario of this drive: "
-                  << "give a BVE 5/6 scenario or map as --route " << scenarioPath << ", a vehicle as --train\n";
-        return ExitBadInput;
-    }
     platform::CatchStopSignals(stopSignal);
     drive::Scenario scenario;
-    try {
-        scenario = scenarioPath.empty() ? drive::ParseScenario("", "") : drive::LoadScenario(scenarioPath);
-    } catch (const drive::ScenarioError& e) {
-        std::cerr << e.what() << '\n';
+    if (!ReadScenario(scenarioPath, scenario)) {
         return ExitBadInput;
     }
     drive::DriveOptions options{};
@@ -438,14 +448,10 @@ int Drive(int argc, char** argv) {
     std::string routeHeading;
     bool onRoute = false;
     if (const int status = SetUpRoute(scenario, routePath, trainPath, app.count("--seed") != 0U, seed,
-                                      app.count("--until") > 0, driverName, routeRun, options, routeHeading, onRoute);
+                                      app.count("--until") > 0, driverName, routeRun, options, routeHeading, onRoute,
+                                      libraryGiven ? nullptr : &library);
         status != ExitOk) {
         return status;
-    }
-    if (routeRun.vehicle && !libraryGiven) {
-        if (const int status = VehiclePlugin(*routeRun.vehicle, library); status != ExitOk) {
-            return status;
-        }
     }
 
     // The settings file that --settings names goes to the library through

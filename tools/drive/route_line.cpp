@@ -509,12 +509,13 @@ void RouteLine::Ahead(const TrainAt& train, bool atcInService, std::vector<Const
     }
     // The limits of the signals in sight, at the aspects they show now; a
     // signal that allows nothing is a stop before it.
-    for (size_t k = static_cast<size_t>(occupied_ + 1); signalSpeeds_ && k < route_.sections.size(); ++k) {
-        const double at = route_.sections[k].at;
-        if (at > front + LookAhead || (red >= 0 && k >= static_cast<size_t>(red))) {
+    const int sections = static_cast<int>(route_.sections.size());
+    for (int k = occupied_ + 1; signalSpeeds_ && k < sections && (red < 0 || k < red); ++k) {
+        const double at = route_.sections[static_cast<size_t>(k)].at;
+        if (at > front + LookAhead) {
             break;
         }
-        const double speed = SignalSpeed(static_cast<int>(k), sections_.Aspect(static_cast<int>(k), occupied_));
+        const double speed = SignalSpeed(k, sections_.Aspect(k, occupied_));
         if (speed <= 0.0) {
             ahead.push_back({at - SignalStandOff, 0.0, true});
             break;
