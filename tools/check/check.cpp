@@ -270,10 +270,11 @@ private:
 
     void ReadPlugins() {
         for (const PluginSlot& slot : slots_) {
-            PluginSeen seen{slot.dll.what, slot.dll.path, {}, {}};
+            PluginSeen seen{slot.dll.what, slot.dll.path, false, {}, {}};
             const auto dll = Present(slot.dll);
             if (dll) {
                 seen.named = *dll;
+                seen.present = true;
                 const DllFacts facts = ReadDllFacts(*dll);
                 if (Plugin(slot.dll, *dll, facts, slot.machine)) {
                     if (IsCabatc(facts)) {

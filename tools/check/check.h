@@ -22,6 +22,7 @@ struct CheckOptions {
 struct PluginSeen {
     std::string slot;  // "Ats32", "Ats64", "ats.cfg"
     std::string named;  // the file that the train names
+    bool present = false;  // it is there
     std::string cabatc;  // the cabatc DLL, itself or in the multiplexer's list; empty when none
     std::string settings;  // the settings file it reads; empty: none, the built-in layout
     bool refused = false;  // it refuses that file, and runs the built-in layout

@@ -46,7 +46,7 @@ std::string TextReport(const CheckResult& result) {
     for (const PluginSeen& plugin : result.plugins) {
         text += "cabatc-check: " + plugin.slot + " = " + plugin.named;
         if (plugin.cabatc.empty()) {
-            text += ", no cabatc\n";
+            text += plugin.present ? ", no cabatc\n" : ", which is not there\n";
             continue;
         }
         text += plugin.cabatc == plugin.named ? std::string(", cabatc") : ", a multiplexer loading cabatc " + plugin.cabatc;
