@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HeadingCase {
     const char* name;
-    Files settings;  // added to the openBVE train
+    Files settings;  // added to the openBVE train; an empty text removes the file
     std::string heading;  // the first line, the folder's path taken out
     friend void PrintTo(const HeadingCase& row, std::ostream* os) { *os << row.name; }
 };
@@ -440,7 +440,13 @@ class Headings : public testing::TestWithParam<HeadingCase> {};
 TEST_P(Headings, NameThePluginAndTheLayoutItRuns) {
     const HeadingCase& row = GetParam();
     Files files = OpenBveTrain();
-    files.insert(row.settings.begin(), row.settings.end());
+    for (const auto& [name, bytes] : row.settings) {
+        if (bytes.empty()) {
+            files.erase(name);
+        } else {
+            files[name] = bytes;
+        }
+    }
     const TrainFolder folder(files);
     std::string text = TextReport(CheckTrain({folder.Path(""), "", ""}));
     for (size_t at = text.find(folder.Root()); at != std::string::npos; at = text.find(folder.Root())) {
@@ -453,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, Headings,
     testing::Values(
         HeadingCase{"None", {}, "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under its built-in layout (no settings file)"},
+        HeadingCase{"NoDll", {{"cabatc32.dll", ""}}, "cabatc-check: ats.cfg = cabatc32.dll, which is not there"},
+        HeadingCase{"NotCabatc", {{"cabatc32.dll", FakeDll(MachineI386, "other")}},
+                    "cabatc-check: ats.cfg = cabatc32.dll, no cabatc"},
         HeadingCase{"ItsOwnName", {{"cabatc32.ini", "[keys]\nwiper_up = 9\n"}, {"cabatc.ini", "[host]\nbad\n"}},
                     "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under the settings file cabatc32.ini"},
         HeadingCase{"Refused", {{"cabatc.ini", "[host]\nbad\n"}},
