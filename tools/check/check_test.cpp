@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct HeadingCase {
     const char* name;
-    Files settings;  // added to the openBVE train; an empty text removes the file
+    Files changes;  // files added to the openBVE train; an empty text removes one
     std::string heading;  // the first line, the folder's path taken out
     friend void PrintTo(const HeadingCase& row, std::ostream* os) { *os << row.name; }
 };
@@ -440,7 +440,7 @@ class Headings : public testing::TestWithParam<HeadingCase> {};
 TEST_P(Headings, NameThePluginAndTheLayoutItRuns) {
     const HeadingCase& row = GetParam();
     Files files = OpenBveTrain();
-    for (const auto& [name, bytes] : row.settings) {
+    for (const auto& [name, bytes] : row.changes) {
         if (bytes.empty()) {
             files.erase(name);
         } else {
