@@ -183,7 +183,8 @@ private:
         if (const auto ats = inFolder("ats.cfg")) {
             try {
                 const cab::NamedPath plugin = cab::LoadAtsConfig(*ats);
-                slots_.push_back({{plugin.path, *ats, plugin.line, "ats.cfg"}, 0});
+                // BVE 4 is a 32-bit program, and openBVE runs 32-bit plug-ins.
+                slots_.push_back({{plugin.path, *ats, plugin.line, "ats.cfg"}, MachineI386});
             } catch (const route::RouteError& error) {
                 AddRefusal(*ats, error);
             }

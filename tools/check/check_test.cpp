@@ -329,6 +329,12 @@ const std::vector<FaultCase>& FaultCases() {
         FaultCase{"DllOfTheOtherBitness", Form::Bve5,
                   [](Files& f) { f["vehicle.txt"] = Replaced(f["vehicle.txt"], "cabatc64.dll", "cabatc32.dll"); },
                   {"vehicle.txt:5: Ats64: cabatc32.dll is a 32-bit (i386) DLL, and Ats64 takes a 64-bit (x86-64) one"}},
+        FaultCase{"AtsCfgNamesTheDllOf64Bits", Form::OpenBve,
+                  [](Files& f) {
+                      f["ats.cfg"] = "cabatc64.dll\n";
+                      f["cabatc64.dll"] = Cabatc64();
+                  },
+                  {"ats.cfg:1: ats.cfg: cabatc64.dll is a 64-bit (x86-64) DLL, and ats.cfg takes a 32-bit (i386) one"}},
         FaultCase{"NotADll", Form::OpenBve,
                   [](Files& f) { f["cabatc32.dll"] = "not a DLL"; },
                   {"ats.cfg:1: ats.cfg: cabatc32.dll is not a Windows DLL"}},
