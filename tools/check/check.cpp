@@ -401,6 +401,11 @@ private:
         if (loaded.settings.empty()) {
             return loaded;
         }
+        if (options_.settings.empty() && !options_.settingsVariable.empty()) {
+            Add(loaded.settings, 0, Severity::Note, kind::Settings,
+                "CABATC_SETTINGS names this file, so cabatc reads it in place of the one beside its DLL; the "
+                "simulator's cabatc does so only where the variable is set for the simulator too");
+        }
         std::string text;
         const route::ReadStatus status =
             route::ReadFileBytes(route::PathFromUtf8(loaded.settings), SettingsFileLimit + 1, text);
@@ -714,7 +719,9 @@ int CheckResult::Count(Severity severity) const {
 }
 
 CheckResult CheckTrain(const CheckOptions& options) {
-    return Checker(options).Run();
+    CheckResult result = Checker(options).Run();
+    result.train = options.train;
+    return result;
 }
 
 }  // namespace cabatc::check

@@ -29,6 +29,7 @@ struct PluginSeen {
 };
 
 struct CheckResult {
+    std::string train;  // as given
     bool usable = true;  // false: the train could not be read at all
     std::string refusal;  // why, "FILE:LINE: what is wrong"
     std::string form;  // "BVE 5/6 vehicle", "openBVE train folder"

@@ -601,6 +601,21 @@ TEST(JsonOutput, CarriesTheTextsFindings) {
     EXPECT_EQ(out["plugins"][0]["slot"], "ats.cfg");
 }
 
+// The variable that tests set for the plug-in names its file for the check too, with a note.
+TEST(SettingsVariable, NamesTheFileInPlaceOfTheOneBeside) {
+    Files files = Bve5Train();
+    files["elsewhere.ini"] = "[panel]\nbrake_lamp = none\n";
+    const TrainFolder folder(files);
+    const CheckResult result = CheckTrain({folder.Path("vehicle.txt"), "", folder.Path("elsewhere.ini")});
+    EXPECT_EQ(folder.Messages(result),
+              (std::vector<std::string>{"elsewhere.ini: note: CABATC_SETTINGS names this file, so cabatc reads it in "
+                                        "place of the one beside its DLL; the simulator's cabatc does so only where "
+                                        "the variable is set for the simulator too",
+                                        "panel.txt:11: Subject = ats13: cabatc writes nothing at panel 13 (the settings "
+                                        "file leaves out the brake lamp)"}));
+    EXPECT_EQ(result.plugins.at(1).settings, folder.Path("elsewhere.ini"));
+}
+
 TEST(JsonOutput, SaysWhyATrainIsUnusable) {
     const TrainFolder folder(Bve5Train());
     const ProgramRun json = RunCheck({"nowhere.txt", "--format", "json"}, folder.Root());
@@ -608,6 +623,7 @@ TEST(JsonOutput, SaysWhyATrainIsUnusable) {
     const nlohmann::json out = nlohmann::json::parse(json.out);
     EXPECT_EQ(out["usable"], false);
     EXPECT_EQ(out["refusal"], "nowhere.txt: no such file or folder");
+    EXPECT_EQ(out["train"], "nowhere.txt");
 }
 
 // ---- the bundled examples, as the train authors' guide shows them

@@ -72,6 +72,7 @@ std::string TextReport(const CheckResult& result) {
 
 std::string JsonReport(const CheckResult& result) {
     nlohmann::ordered_json out;
+    out["train"] = result.train;
     out["usable"] = result.usable;
     if (!result.usable) {
         out["refusal"] = result.refusal;
