@@ -169,8 +169,14 @@ private:
         if (auto found = Locate(named.path); found && !IsFolder(*found)) {
             return found;
         }
-        Add(named.from, named.line, Severity::Fault, kind::MissingFile, named.what + ": no such file " + named.path);
+        Add(named.from, named.line, Severity::Fault, kind::MissingFile, Prefix(named) + "no such file " + named.path);
         return std::nullopt;
+    }
+
+    // "Ats32: " before what is said of a file the train names; nothing for
+    // an entry of a list, whose line says which it is.
+    static std::string Prefix(const Named& named) {
+        return named.what.empty() ? std::string() : named.what + ": ";
     }
 
     // ---- the train's forms
@@ -277,11 +283,11 @@ private:
                 seen.named = *dll;
                 seen.present = true;
                 const DllFacts facts = ReadDllFacts(*dll);
-                if (Plugin(slot.dll, *dll, facts, slot.machine)) {
+                if (Plugin(slot.dll, *dll, facts, slot.machine, slot.dll.what)) {
                     if (IsCabatc(facts)) {
                         Take(*dll, seen);
                     } else {
-                        Multiplexer(slot.dll, *dll, seen);
+                        Multiplexer(slot.dll, *dll, slot.machine, seen);
                     }
                 }
             }
@@ -289,25 +295,27 @@ private:
         }
     }
 
-    // Whether `dll` is a DLL for the machine; a fault where not.
-    bool Plugin(const Named& named, const std::string& dll, const DllFacts& facts, uint16_t machine) {
+    // Whether `dll` is a DLL for the machine that `taker` loads; a fault where not.
+    bool Plugin(const Named& named, const std::string& dll, const DllFacts& facts, uint16_t machine,
+                const std::string& taker) {
         if (!facts.portableExecutable || !facts.dll) {
             Add(named.from, named.line, Severity::Fault, kind::NotAPlugin,
-                named.what + ": " + dll + (facts.readable ? " is not a Windows DLL" : " cannot be read"));
+                Prefix(named) + dll + (facts.readable ? " is not a Windows DLL" : " cannot be read"));
             return false;
         }
         if (machine != 0 && facts.machine != machine) {
             Add(named.from, named.line, Severity::Fault, kind::NotAPlugin,
-                named.what + ": " + dll + " is a " + MachineName(facts.machine) + " DLL, and " + named.what +
-                    " takes a " + MachineName(machine) + " one");
+                Prefix(named) + dll + " is a " + MachineName(facts.machine) + " DLL, and " + taker + " takes a " +
+                    MachineName(machine) + " one");
             return false;
         }
         return true;
     }
 
     // A plug-in that is not cabatc: a multiplexer, whose list beside it
-    // (its base name with .txt) names the plug-ins it loads.
-    void Multiplexer(const Named& named, const std::string& dll, PluginSeen& seen) {
+    // (its base name with .txt) names the plug-ins it loads, each for the
+    // multiplexer's machine.
+    void Multiplexer(const Named& named, const std::string& dll, uint16_t machine, PluginSeen& seen) {
         const std::string list = route::Utf8FromPath(route::PathFromUtf8(dll).replace_extension(".txt"));
         const auto found = Locate(list);
         if (!found || IsFolder(*found)) {
@@ -326,12 +334,13 @@ private:
         const cab::NamedPath* ours = nullptr;
         std::vector<std::pair<const cab::NamedPath*, Loaded>> others;
         for (const cab::NamedPath& entry : plugins.plugins) {
-            const auto entryDll = Present({entry.path, *found, entry.line, entry.written});
+            const Named listed{entry.path, *found, entry.line, ""};
+            const auto entryDll = Present(listed);
             if (!entryDll) {
                 continue;
             }
             const DllFacts facts = ReadDllFacts(*entryDll);
-            if (!Plugin({entry.path, *found, entry.line, entry.written}, *entryDll, facts, 0)) {
+            if (!Plugin(listed, *entryDll, facts, machine, "the multiplexer in " + named.what)) {
                 continue;
             }
             if (!IsCabatc(facts)) {

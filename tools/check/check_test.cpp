@@ -389,6 +389,22 @@ const std::vector<FaultCase>& FaultCases() {
                   },
                   {"loader.txt:2: second\\cabatc32.dll writes its brake_lamp at panel 10, where cabatc32.dll writes "
                    "its wiper: the two overwrite each other every frame"}},
+        FaultCase{"MultiplexerListOfTheOtherBitness", Form::Bve5,
+                  [](Files& f) {
+                      f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = loader.dll");
+                      f["loader.dll"] = OtherPlugin();
+                      f["loader.txt"] = "cabatc64.dll\n";
+                  },
+                  {"loader.txt: the list of plug-ins names no cabatc DLL",
+                   "loader.txt:1: cabatc64.dll is a 64-bit (x86-64) DLL, and the multiplexer in Ats32 takes a 32-bit "
+                   "(i386) one"}},
+        FaultCase{"MultiplexerListNamesAMissingDll", Form::Bve5,
+                  [](Files& f) {
+                      f["vehicle.txt"] = Replaced(f["vehicle.txt"], "Ats32 = cabatc32.dll", "Ats32 = loader.dll");
+                      f["loader.dll"] = OtherPlugin();
+                      f["loader.txt"] = "cabatc32.dll\nAts\\gone.dll\n";
+                  },
+                  {"loader.txt:2: no such file Ats/gone.dll"}},
         FaultCase{"MultiplexerWithoutList", Form::Bve5,
                   [](Files& f) { f["cabatc32.dll"] = OtherPlugin(); },
                   {"vehicle.txt:4: Ats32: cabatc32.dll is not cabatc (its version resource names another product), "
