@@ -147,6 +147,9 @@ private:
         plugin_.Initialize(scenario_.run.startCode);
         observer_.Note("start: Load, SetVehicleSpec with " + std::to_string(scenario_.train.brakeNotches) +
                        " brake notches, Initialize with start code " + std::to_string(scenario_.run.startCode));
+        for (const std::string& note : options_.startNotes) {
+            observer_.Note(note);
+        }
         // The service-brake start has the brake at full service; the others at the emergency notch.
         brake_ = scenario_.run.startCode == StartServiceBrake ? scenario_.train.brakeNotches : emergencyNotch_;
         plugin_.SetReverser(reverser_);
