@@ -106,7 +106,7 @@ ReportSounds EmbedTrainSounds(std::span<const TrainSound> sounds, const Layout& 
     for (const TrainSound& sound : sounds) {
         int output = -1;
         for (int o = 0; o < SoundOutputCount && output < 0; ++o) {
-            output = layout.sound[o] == sound.index ? o : -1;
+            output = layout.sound[o] != NoIndex && layout.sound[o] == sound.index ? o : -1;
         }
         if (output < 0) {
             neverCommanded.push_back(sound.index);
