@@ -40,6 +40,7 @@ for (const p of meta.panel) {
   const lamp = el("div", "lamp " + lampColours[p.name] + (p.index === null ? " none" : ""));
   lamp.append(el("span", "bulb"), el("span", "lamp-label", p.label), el("span", "panel-index", panelIndexText(p)));
   lamp.title = `${p.label}: ${panelIndexText(p)}`;
+  lamp.dataset.panel = p.name;
   lamps.append(lamp);
   lampViews.push({ name: p.name, view: lamp });
 }
@@ -53,6 +54,7 @@ for (const p of meta.panel) {
   lamp.append(el("span", "bulb"), el("span", "lamp-label", p.name.slice(9)),
     el("span", "panel-index", p.index === null ? "none" : String(p.index)));
   lamp.title = `${p.label}: ${panelIndexText(p)}`;
+  lamp.dataset.panel = p.name;
   doorRow.append(lamp);
   doorViews.push({ name: p.name, view: lamp });
 }
@@ -98,6 +100,7 @@ const soundViews = meta.sound.map((s) => {
   const tile = el("div", "sound" + (s.index === null ? " none" : ""), s.label);
   tile.append(el("span", "panel-index", `sound ${s.index === null ? "none" : s.index}`));
   tile.title = `${s.label}: sound ${s.index === null ? "none" : s.index}`;
+  tile.dataset.sound = s.name;
   soundGrid.append(tile);
   return tile;
 });

@@ -167,5 +167,5 @@ summary.append(
 setFrame(0);
 // For tests and measurements: the chart is drawn.
 window.cabatcReport = { ready: performance.now(), setFrame, goToEvent, zoomTo, frames: N, events, footMarkPoint,
-  soundRecord, trainSounds };
+  soundRecord, soundsDecoded: () => decoding };
 document.body.dataset.ready = "true";

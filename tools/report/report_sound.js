@@ -19,6 +19,7 @@ const soundBuffers = trainSounds.map(() => null);
 const undecodable = trainSounds.map(() => null);
 const sounding = new Map();  // output -> { source, from, loop, end }
 let audio = null, soundGain = null;
+let decoding = Promise.resolve();  // settles once every file is decoded, or failed to
 let muted = false;
 let lastSync = { frame: 0, playing: false, rate: 1 };
 
@@ -64,7 +65,7 @@ function startAudio() {
   audio = new Context();
   soundGain = audio.createGain();
   soundGain.connect(audio.destination);
-  trainSounds.forEach((file, k) => {
+  decoding = Promise.allSettled(trainSounds.map((file, k) =>
     audio.decodeAudioData(fileBytes(k).buffer).then((buffer) => {
       soundBuffers[k] = buffer;
       syncSounds(lastSync.frame, lastSync.playing, lastSync.rate);
@@ -77,8 +78,7 @@ function startAudio() {
           view.title += ` · the browser cannot decode ${file.name}: ${undecodable[k]}`;
         }
       }
-    });
-  });
+    })));
 }
 
 // What the output should sound at `frame`: the loop in force since the
