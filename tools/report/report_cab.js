@@ -94,11 +94,11 @@ const reverser = el("div", "reverser");
 handles.append(powerRow, brakeRow, reverser);
 
 const soundBox = el("div", "sounds");
-soundBox.append(el("div", "caption", "sounds"));
+soundBox.append(el("div", "caption", "sounds and their indexes"));
 const soundGrid = el("div", "sound-grid");
 const soundViews = meta.sound.map((s) => {
-  const tile = el("div", "sound" + (s.index === null ? " none" : ""), s.label);
-  tile.append(el("span", "panel-index", `sound ${s.index === null ? "none" : s.index}`));
+  const tile = el("div", "sound" + (s.index === null ? " none" : ""));
+  tile.append(el("span", "sound-label", s.label), el("span", "panel-index", s.index === null ? "none" : String(s.index)));
   tile.title = `${s.label}: sound ${s.index === null ? "none" : s.index}`;
   tile.dataset.sound = s.name;
   soundGrid.append(tile);

@@ -151,7 +151,7 @@ function syncSounds(frame, playing, rate) {
 muteButton.onclick = () => {
   muted = !muted;
   muteButton.setAttribute("aria-pressed", String(muted));
-  muteButton.textContent = muted ? "🔇 muted" : "🔊 sound";
+  muteButton.textContent = muted ? "♪ muted" : "♪ sound on";
   showSoundStatus();
   syncSounds(lastSync.frame, lastSync.playing, lastSync.rate);
 };

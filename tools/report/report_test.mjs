@@ -340,7 +340,7 @@ async function checkSounds(page) {
     `every lamp, the code indicator and the wiper show their panel index under the layout (code ${shown.code}, ` +
     `wiper ${shown.wiper}${wrongPanel.length ? `; ${wrongPanel[0][0]} shows ${shown.panel[wrongPanel[0][0]]}` : ""})`);
   const wrongSound = Object.entries(layout.sound).filter(([name, index]) => !shown.sound[name] ||
-    shown.sound[name].index !== `sound ${index ?? "none"}` || shown.sound[name].file !== playable.includes(name));
+    shown.sound[name].index !== String(index ?? "none") || shown.sound[name].file !== playable.includes(name));
   check(wrongSound.length === 0, `every sound shows its index, and those with a file of the train are marked ` +
     `(${playable.join(", ")})${wrongSound.length ? `: ${wrongSound[0][0]} shows ${JSON.stringify(shown.sound[wrongSound[0][0]])}` : ""}`);
 
