@@ -76,7 +76,7 @@ protected:
     }
     // A valid wav file of `size` bytes, mostly a hole in the file.
     std::string BigWav(const std::string& name, uintmax_t size) const {
-        const std::string path = File(name, Wav(0));
+        std::string path = File(name, Wav(0));
         fs::resize_file(path, size);
         return path;
     }
@@ -226,7 +226,8 @@ TEST_F(ReportSoundsTest, ThePageHoldsEachFileAsADataUri) {
     const Layout layout = BuiltInLayout();
     const VehicleState vehicle{};
     const HandleCommand returned{};
-    const std::vector<int32_t> panel(256), sound(256);
+    const std::vector<int32_t> panel(256);
+    const std::vector<int32_t> sound(256);
     for (const int files : {0, 2}) {
         const fs::path out = folder_ / std::to_string(files);
         fs::create_directories(out);
@@ -235,7 +236,8 @@ TEST_F(ReportSoundsTest, ThePageHoldsEachFileAsADataUri) {
         ASSERT_TRUE(report.Open(why)) << why;
         report.Frame({vehicle, 0.0, {0, 0, 0}, returned, panel.data(), sound.data()}, FrameSample{});
         // Sizes of each remainder of three, for the base64's padding.
-        const std::vector<unsigned char> first = Wav(301), second = Wav(302);
+        const std::vector<unsigned char> first = Wav(301);
+        const std::vector<unsigned char> second = Wav(302);
         if (files > 0) {
             report.SetSounds({{2, "sound.cfg:3", "chime.wav", first}, {199, "sound.cfg:<4>", "door & bell.wav", second}});
         }

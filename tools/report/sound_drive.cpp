@@ -40,7 +40,10 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string library, scenarioPath, out, settings;
+    std::string library;
+    std::string scenarioPath;
+    std::string out;
+    std::string settings;
     double until = -1.0;
     std::vector<drive::TrainSound> sounds;
     for (int i = 1; i < argc; ++i) {
@@ -59,11 +62,13 @@ int main(int argc, char** argv) {
             settings = value;
         } else if (option == "--until") {
             until = std::strtod(value.c_str(), nullptr);
-        } else if (option == "--sound" && value.find('=') != std::string::npos) {
+        } else if (option == "--sound" && value.find('=') == std::string::npos) {
+            return Usage("--sound takes INDEX=PATH");
+        } else if (option == "--sound") {
             sounds.push_back({static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10)),
                               value.substr(value.find('=') + 1), "--sound " + std::to_string(sounds.size() + 1)});
         } else {
-            return Usage("unknown option " + option + " " + value);
+            return Usage("unknown option " + option);
         }
     }
     if (library.empty() || scenarioPath.empty() || out.empty()) {
