@@ -67,6 +67,9 @@ function startAudio() {
   soundGain.connect(audio.destination);
   decoding = Promise.allSettled(trainSounds.map((file, k) =>
     audio.decodeAudioData(fileBytes(k).buffer).then((buffer) => {
+      if (!buffer.length) throw new Error("the file holds no sound");
+      return buffer;
+    }).then((buffer) => {
       soundBuffers[k] = buffer;
       syncSounds(lastSync.frame, lastSync.playing, lastSync.rate);
     }, (error) => {

@@ -89,7 +89,7 @@ const builtIn = {
     signal_alarm_lamp: 16, atc_in_service: 17, car_door_1: 21, car_door_2: 22, car_door_3: 23, car_door_4: 24,
     car_door_5: 25, car_door_6: 26, car_door_7: 27, car_door_8: 28 },
   sound: { signal_alarm: 0, alarm_reset: 1, code_chime: 2, atc_brake_alarm: 3, power_buzzer: 7, power_buzzer_end: 8,
-    door_closed_chime: 199 },
+    door_closed_chime: 199, announcement_1: 200 },
 };
 function layoutOf(settings) {
   const layout = { panel: { ...builtIn.panel }, sound: { ...builtIn.sound } };
@@ -106,23 +106,25 @@ function layoutOf(settings) {
   return layout;
 }
 
-// 8 kHz, 8-bit mono PCM: `seconds` of a square wave.
-function wav(seconds) {
+// 8 kHz, 8-bit mono PCM: `seconds` of a square wave; of no channels, a file
+// that the wav file's checks let through and no browser decodes.
+function wav(seconds, channels = 1) {
   const samples = Math.round(seconds * 8000);
   const out = Buffer.alloc(44 + samples);
   out.write("RIFF", 0); out.writeUInt32LE(36 + samples, 4); out.write("WAVE", 8);
-  out.write("fmt ", 12); out.writeUInt32LE(16, 16); out.writeUInt16LE(1, 20); out.writeUInt16LE(1, 22);
+  out.write("fmt ", 12); out.writeUInt32LE(16, 16); out.writeUInt16LE(1, 20); out.writeUInt16LE(channels, 22);
   out.writeUInt32LE(8000, 24); out.writeUInt32LE(8000, 28); out.writeUInt16LE(1, 32); out.writeUInt16LE(8, 34);
   out.write("data", 36); out.writeUInt32LE(samples, 40);
   for (let i = 0; i < samples; i++) out[44 + i] = (i / 10) % 2 < 1 ? 0x40 : 0xc0;
   return out;
 }
-// The train's sounds: four that play, three left out (missing, too large,
-// not a wav file) and one at an index that the plug-in never commands.
+// The train's sounds: four that play, one that the browser cannot decode,
+// three left out (missing, too large, not a wav file) and one at an index
+// that the plug-in never commands.
 const soundFiles = {
   signal_alarm: { seconds: 0.4 }, alarm_reset: { seconds: 0.3 }, code_chime: { seconds: 0.5 },
-  atc_brake_alarm: { seconds: 0.25 }, power_buzzer: { missing: true }, power_buzzer_end: { large: true },
-  door_closed_chime: { text: true },
+  atc_brake_alarm: { seconds: 0.25 }, announcement_1: { undecodable: true }, power_buzzer: { missing: true },
+  power_buzzer_end: { large: true }, door_closed_chime: { text: true },
 };
 const layout = layoutOf(given.settings);
 const soundArgs = [];
@@ -135,6 +137,7 @@ if (given["sound-drive"]) {
     if (index === null) continue;
     const at = path.join(folder, name + ".wav");
     if (file.seconds) fs.writeFileSync(at, wav(file.seconds));
+    if (file.undecodable) fs.writeFileSync(at, wav(0.1, 0));
     if (file.large) { fs.writeFileSync(at, wav(0)); fs.truncateSync(at, 2 * 1024 * 1024 + 1); }
     if (file.text) fs.writeFileSync(at, "not a sound\n");
     soundArgs.push("--sound", `${index}=${at}`);
@@ -307,14 +310,17 @@ async function checkSounds(page) {
   const frameOf = (seconds) => Math.round((Math.round(seconds * 1000) - (meta.startMs || 0)) / meta.stepMs);
   const stepS = meta.stepMs / 1000;
   const playable = Object.keys(soundFiles).filter((name) => soundFiles[name].seconds && layout.sound[name] !== null);
+  const embedded = Object.keys(soundFiles).filter((name) => (soundFiles[name].seconds || soundFiles[name].undecodable) &&
+    layout.sound[name] !== null);
+  const bytesOf = (name) => 44 + Math.round((soundFiles[name].seconds || 0.1) * 8000);
 
   // The events right after the start say what the report holds and why the rest is left out.
   const notes = [];
   for (let i = 1; i < eventLines.length && /^train sounds?[: ]/.test(eventLines[i].what); i++) notes.push(eventLines[i].what);
   const noteOf = (name, why) => notes.some((note) => note.startsWith(`train sound ${layout.sound[name]} (`) &&
     note.includes(`/${name}.wav: ${why}; the report shows its commands without it`));
-  check(notes[0] === `train sounds: ${playable.length} files in the report (` +
-    `${(playable.reduce((sum, name) => sum + 44 + Math.round(soundFiles[name].seconds * 8000), 0) / 1024).toFixed(1)} KiB), ` +
+  check(notes[0] === `train sounds: ${embedded.length} files in the report (` +
+    `${(embedded.reduce((sum, name) => sum + bytesOf(name), 0) / 1024).toFixed(1)} KiB), ` +
     "played with the cab view; left out, as the plug-in never commands it: sound 40" &&
     noteOf("power_buzzer", "no such file") &&
     noteOf("power_buzzer_end", "2.0 MiB, more than the 2.0 MiB that the report embeds of a file") &&
@@ -340,9 +346,9 @@ async function checkSounds(page) {
     `every lamp, the code indicator and the wiper show their panel index under the layout (code ${shown.code}, ` +
     `wiper ${shown.wiper}${wrongPanel.length ? `; ${wrongPanel[0][0]} shows ${shown.panel[wrongPanel[0][0]]}` : ""})`);
   const wrongSound = Object.entries(layout.sound).filter(([name, index]) => !shown.sound[name] ||
-    shown.sound[name].index !== String(index ?? "none") || shown.sound[name].file !== playable.includes(name));
+    shown.sound[name].index !== String(index ?? "none") || shown.sound[name].file !== embedded.includes(name));
   check(wrongSound.length === 0, `every sound shows its index, and those with a file of the train are marked ` +
-    `(${playable.join(", ")})${wrongSound.length ? `: ${wrongSound[0][0]} shows ${JSON.stringify(shown.sound[wrongSound[0][0]])}` : ""}`);
+    `(${embedded.join(", ")})${wrongSound.length ? `: ${wrongSound[0][0]} shows ${JSON.stringify(shown.sound[wrongSound[0][0]])}` : ""}`);
 
   // What the replay must start and stop from frame `from` to `to` at ½×, where
   // the page's clock visits every frame: the sounds in force at the start,
@@ -382,7 +388,8 @@ async function checkSounds(page) {
     for (const name of Object.keys(sounding)) stop(name, to, "pause");
     return out.sort();
   };
-  const recordSince = (mark) => page.evaluate((m) => window.cabatcReport.soundRecord.slice(m).map((r) =>
+  const recordSince = (mark) => page.evaluate((m) => window.cabatcReport.soundRecord.slice(m)
+    .filter((r) => r.what === "start" || r.what === "stop").map((r) =>
     r.what === "start" ? `${r.frame} start ${r.name} from ${r.from} at ${r.offset.toFixed(3)}`
       : r.what === "stop" ? `${r.frame} stop ${r.name} from ${r.from} (${r.why})` : `${r.what} ${r.file}: ${r.why}`), mark);
   const recordLength = () => page.evaluate(() => window.cabatcReport.soundRecord.length);
@@ -404,6 +411,13 @@ async function checkSounds(page) {
   await page.clock.runFor(Math.ceil((to - from) * meta.stepMs * 2));
   const reached = await page.evaluate(() => Number(document.getElementById("slider").value));
   await control("play");
+  // The file that no browser decodes: its tile says so, and it never starts.
+  const refused = await page.evaluate(() => ({
+    record: window.cabatcReport.soundRecord.filter((r) => r.what === "undecodable").map((r) => r.file),
+    tiles: [...document.querySelectorAll(".sound.undecodable")].map((tile) => tile.dataset.sound),
+  }));
+  check(refused.record.join() === "announcement_1.wav" && refused.tiles.join() === "announcement_1",
+    `the file that the browser cannot decode is marked and recorded as such (${JSON.stringify(refused)})`);
   const expected = expectedBetween(from, reached);
   const played = (await recordSince(mark)).sort();
   const differs = expected.findIndex((line, i) => played[i] !== line);
