@@ -22,6 +22,9 @@ echo "== route drive"
 build/native/tools/drive/cabatc-drive --route scenarios/route/line.csv --train scenarios/route/train.dat \
     --seed 1 --strict --out build/demo-route
 
+echo "== BVE 5/6 drive"
+build/native/tools/drive/cabatc-drive --route scenarios/bve5/scenario.txt --seed 1 --strict --out build/demo-bve5
+
 echo "== release archive"
 cmake --build build/native --target package -j "$jobs" >/dev/null
 
@@ -34,4 +37,5 @@ echo "Demo outputs:    build/demo/events.txt  build/demo/trace.csv"
 echo "                 build/demo/chart.png   build/demo/chart.svg"
 echo "                 build/demo/report.html (open it in a browser)"
 echo "Route drive:     build/demo-route/ (scenarios/route/line.csv)"
+echo "BVE 5/6 drive:   build/demo-bve5/ (scenarios/bve5/scenario.txt)"
 echo "Release archive: $(ls build/native/cabatc-*.zip)"

@@ -54,5 +54,6 @@ run cabatc_settings_fuzzer "$reader_seconds" tests/settings
 run cabatc_route_fuzzer "$reader_seconds" tools/route/testdata
 run cabatc_train_fuzzer "$reader_seconds" tools/route/testdata
 bve5=tools/route/bve5/testdata
-run cabatc_bve5_fuzzer "$reader_seconds" "$bve5" "$bve5/included" "$bve5/included/deeper" "$bve5/refused" "$bve5/vehicle"
+run cabatc_bve5_fuzzer "$reader_seconds" "$bve5" "$bve5/included" "$bve5/included/deeper" "$bve5/refused" "$bve5/vehicle" \
+    scenarios/bve5
 echo "== fuzz: no findings"

@@ -70,6 +70,20 @@ inline std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
+// Writes `text` into `dir`/`name`, and gives that path.
+inline fs::path Write(const fs::path& dir, const std::string& name, const std::string& text) {
+    fs::path path = dir / name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The number that `pattern`'s first group finds in `text`; a failure, and 0, without one.
+inline double Number(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
+    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
+}
+
 // This process's folder of test folders, removed when the tests end.
 inline fs::path TestRoot() { return fs::temp_directory_path() / ("cabatc-drive-test-" + std::to_string(::getpid())); }
 

@@ -140,13 +140,20 @@ private:
         plugin_.Load();
         VehicleSpec spec{};
         spec.BrakeNotchCount = scenario_.train.brakeNotches;
-        // The simulator's power notch count and cars, which the plug-in does not read.
+        // The simulator's power notches, ATS notch, B67 notch and cars, which
+        // the plug-in does not read; without a train file, the default train
+        // of two cars.
         spec.Unused[0] = scenario_.train.powerNotches;
-        spec.Unused[3] = options_.trainFile != nullptr ? options_.trainFile->Cars() : 0;
+        spec.Unused[1] = options_.trainFile != nullptr ? options_.trainFile->atsNotch : 1;
+        spec.Unused[2] = route::B67Notch(scenario_.train.brakeNotches);
+        spec.Unused[3] = options_.trainFile != nullptr ? options_.trainFile->Cars() : 2;
         plugin_.SetVehicleSpec(spec);
         plugin_.Initialize(scenario_.run.startCode);
-        observer_.Note("start: Load, SetVehicleSpec with " + std::to_string(scenario_.train.brakeNotches) +
-                       " brake notches, Initialize with start code " + std::to_string(scenario_.run.startCode));
+        observer_.Note("start: Load, SetVehicleSpec with " + std::to_string(spec.Unused[0]) + " power and " +
+                       std::to_string(spec.BrakeNotchCount) + " brake notches, ATS notch " +
+                       std::to_string(spec.Unused[1]) + ", B67 notch " + std::to_string(spec.Unused[2]) + ", " +
+                       std::to_string(spec.Unused[3]) + " cars, Initialize with start code " +
+                       std::to_string(scenario_.run.startCode));
         for (const std::string& note : options_.startNotes) {
             observer_.Note(note);
         }

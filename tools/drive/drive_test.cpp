@@ -62,12 +62,6 @@ std::string SpeedCheckTable(int at, int32_t kmh) {
 // The event of a code coming up on the indicator.
 std::string CodeShown(int32_t code) { return "^code " + std::to_string(code) + " shown"; }
 
-double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
-}
-
 // ---------------------------------------------------------------------------
 // The bundled demo shows every behaviour.
 

@@ -23,6 +23,8 @@
 #include "drive.h"
 #include "event_log.h"
 #include "event_observer.h"
+#include "bve5/as_route.h"
+#include "bve5/vehicle_file.h"
 #include "host_layout.h"
 #include "platform.h"
 #include "plugin_api.h"
@@ -234,11 +236,41 @@ int ReportWarnings(const std::vector<drive::Warning>& warnings, bool strict) {
     return strict ? ExitFault : ExitOk;
 }
 
+// The plug-in that a BVE 5/6 vehicle names, without --library: a Windows
+// drive loads the one for its own word size, the native drive its own
+// library; each says which. An exit status: 2 for a named plug-in that is
+// not there.
+int VehiclePlugin(const route::bve5::VehicleFile& vehicle, std::string& library) {
+    const std::string names = "the vehicle names Ats32 " + (vehicle.ats32.path.empty() ? "none" : vehicle.ats32.path) +
+                              " and Ats64 " + (vehicle.ats64.path.empty() ? "none" : vehicle.ats64.path);
+    if (platform::VehiclePluginKey == nullptr) {
+        std::cerr << "cabatc-drive: " << names << "; this drive loads its own library " << library
+                  << " (--library names another)\n";
+        return ExitOk;
+    }
+    const route::bve5::NamedFile& named = sizeof(void*) == 8 ? vehicle.ats64 : vehicle.ats32;
+    if (named.path.empty()) {
+        std::cerr << "cabatc-drive: " << names << "; with no " << platform::VehiclePluginKey
+                  << " this drive loads its own library " << library << '\n';
+        return ExitOk;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(platform::PathOf(named.path), error)) {
+        std::cerr << vehicle.path << ":" << named.line << ": " << platform::VehiclePluginKey << " names "
+                  << named.path << ", which is not there (--library names a plug-in to load instead)\n";
+        return ExitBadInput;
+    }
+    library = named.path;
+    std::cerr << "cabatc-drive: " << names << "; this drive loads " << platform::VehiclePluginKey << '\n';
+    return ExitOk;
+}
+
 // Reads the route and train files, if the command line or the scenario names
-// them, and sets the drive up for them and for its driver; an exit status.
+// them, and sets the drive up for them and for its driver; without --library
+// (`library` not null), a vehicle's plug-in becomes the library. An exit status.
 int SetUpRoute(drive::Scenario& scenario, const std::string& routePath, const std::string& trainPath,
                bool seedGiven, uint32_t seed, bool untilGiven, const std::string& driverName, drive::RouteRun& run,
-               drive::DriveOptions& options, std::string& heading, bool& onRoute) {
+               drive::DriveOptions& options, std::string& heading, bool& onRoute, std::string* library) {
     if (const int status =
             drive::LoadRouteRun(scenario, routePath, trainPath, seedGiven ? &seed : nullptr, run, std::cerr);
         status != ExitOk) {
@@ -254,7 +286,24 @@ int SetUpRoute(drive::Scenario& scenario, const std::string& routePath, const st
         }
     }
     options.driver = drive::DriverOf(scenario, driverName, onRoute);
-    return ExitOk;
+    return run.vehicle && library != nullptr ? VehiclePlugin(*run.vehicle, *library) : ExitOk;
+}
+
+// Reads the drive's scenario (an empty one without SCENARIO); false after
+// saying what is wrong with it. A BVE 5/6 file in its place is pointed to --route.
+bool ReadScenario(const std::string& path, drive::Scenario& scenario) {
+    if (!path.empty() && route::bve5::FormOf(path) != route::bve5::FileForm::Other) {
+        std::cerr << "cabatc-drive: " << path << " is a BVE 5/6 file, not a scenario of this drive: "
+                  << "give a BVE 5/6 scenario or map as --route " << path << ", a vehicle as --train\n";
+        return false;
+    }
+    try {
+        scenario = path.empty() ? drive::ParseScenario("", "") : drive::LoadScenario(path);
+    } catch (const drive::ScenarioError& e) {
+        std::cerr << e.what() << '\n';
+        return false;
+    }
+    return true;
 }
 
 int Drive(int argc, char** argv) {
@@ -287,9 +336,11 @@ int Drive(int argc, char** argv) {
         "Past the host's arrays lies a guard of 1024 elements, looked at after every call:\n"
         "a plug-in's write into it is a warning that names the array, the index, the call and\n"
         "the frame.\n"
-        "With --route FILE.csv (and --train train.dat) the drive runs an author's own route: its\n"
-        "sections, signals, beacons, stations and line limits, with the automatic driver unless\n"
-        "the scenario gives a script; a bad route or train file is reported as FILE:LINE: what is\n"
+        "With --route FILE (and --train FILE) the drive runs an author's own route: a CSV route or\n"
+        "a BVE 5/6 map or scenario (and a train.dat or BVE 5/6 vehicle), its sections, signals,\n"
+        "beacons, stations and limits, with the automatic driver unless the scenario gives a\n"
+        "script. A vehicle's Ats32 (Ats64) is the plug-in that the Windows drive cabatc-drive.exe\n"
+        "(cabatc-drive64.exe) loads unless --library is given. A bad route or train file is reported as FILE:LINE: what is\n"
         "wrong, with exit status 2. Warnings (overruns, red signals passed, ATC brakes, steps\n"
         "that never came due, keys that changed nothing) are marked in events.txt and summed\n"
         "up on stderr. See docs/route-authors.md.\n"
@@ -313,9 +364,15 @@ int Drive(int argc, char** argv) {
     bool strict = false;
     std::string driverName;
     app.add_option("SCENARIO", scenarioPath, "scenario file (TOML); required unless --route is given");
-    app.add_option("--route", routePath, "CSV route file to drive (default: the scenario's [run] route)");
-    app.add_option("--train", trainPath, "train.dat of the train (default: the scenario's [run] train, else [train])");
-    app.add_option("--seed", seed, "seed of the route's $Rnd and $Include choices (default: a random one)");
+    app.add_option("--route", routePath,
+                   "route to drive: a CSV route, a BVE 5/6 map or a BVE 5/6 scenario, told by its first line\n"
+                   "(default: the scenario's [run] route)");
+    app.add_option("--train", trainPath,
+                   "train.dat or BVE 5/6 vehicle file of the train (default: a BVE 5/6 scenario's vehicle,\n"
+                   "else the scenario's [run] train, else [train])");
+    app.add_option("--seed", seed,
+                   "seed of the route's random choices ($Rnd, $Include, rand(), a scenario's picks)\n"
+                   "(default: a random one)");
     app.add_option("--driver", driverName, "script, auto or careless (default: the scenario's, else auto on a route)")
         ->check(CLI::IsMember({"script", "auto", "careless"}));
     app.add_flag("--strict", strict, "exit with status 1 after a drive that gave a warning");
@@ -347,6 +404,7 @@ int Drive(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? ExitOk : ExitBadInput;
     }
+    const bool libraryGiven = !library.empty();
     if (library.empty()) {
         library = DefaultLibrary();
     }
@@ -379,10 +437,7 @@ int Drive(int argc, char** argv) {
 
     platform::CatchStopSignals(stopSignal);
     drive::Scenario scenario;
-    try {
-        scenario = scenarioPath.empty() ? drive::ParseScenario("", "") : drive::LoadScenario(scenarioPath);
-    } catch (const drive::ScenarioError& e) {
-        std::cerr << e.what() << '\n';
+    if (!ReadScenario(scenarioPath, scenario)) {
         return ExitBadInput;
     }
     drive::DriveOptions options{};
@@ -393,7 +448,8 @@ int Drive(int argc, char** argv) {
     std::string routeHeading;
     bool onRoute = false;
     if (const int status = SetUpRoute(scenario, routePath, trainPath, app.count("--seed") != 0U, seed,
-                                      app.count("--until") > 0, driverName, routeRun, options, routeHeading, onRoute);
+                                      app.count("--until") > 0, driverName, routeRun, options, routeHeading, onRoute,
+                                      libraryGiven ? nullptr : &library);
         status != ExitOk) {
         return status;
     }

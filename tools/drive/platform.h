@@ -27,6 +27,17 @@ inline constexpr bool DrawsCharts = false;
 inline constexpr bool DrawsCharts = true;
 #endif
 
+// The key of a BVE 5/6 vehicle that names the plug-in this build loads (a
+// Windows drive loads the one its vehicle names), or null for a build that
+// loads its own library whatever the vehicle names.
+#if defined(_WIN64)
+inline constexpr const char* VehiclePluginKey = "Ats64";
+#elif defined(_WIN32)
+inline constexpr const char* VehiclePluginKey = "Ats32";
+#else
+inline constexpr const char* VehiclePluginKey = nullptr;
+#endif
+
 // What --help says of the things that differ between the systems.
 extern const char* const ChartHelp;       // the chart's line in the list of outputs
 extern const char* const LibraryHelp;     // --library's default

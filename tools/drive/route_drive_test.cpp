@@ -20,18 +20,6 @@ namespace {
 
 fs::path Bundled() { return fs::path(CABATC_SOURCE_DIR) / "scenarios" / "route"; }
 
-fs::path Write(const fs::path& dir, const std::string& name, const std::string& text) {
-    fs::path path = dir / name;
-    std::ofstream(path) << text;
-    return path;
-}
-
-double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
-}
-
 // The bundled route and train, and `more`.
 std::vector<std::string> BundledArgs(const std::vector<std::string>& more) {
     std::vector<std::string> args = {"--route", (Bundled() / "line.csv").string(), "--train",

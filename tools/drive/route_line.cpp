@@ -71,6 +71,7 @@ RouteLine::RouteLine(const RouteRun& run, const Layout& layout)
       passedAspect_(run.route.sections.size(), NotPassed),
       stops_(run.stations.size()),
       startedAt_(run.stations.size(), false) {
+    signalSpeeds_ = std::ranges::any_of(route_.sections, [](const route::Section& s) { return !s.speeds.empty(); });
     beaconSection_.reserve(route_.beacons.size());
     for (const route::Beacon& beacon : route_.beacons) {
         beaconSection_.push_back(route::SectionAt(route_.sections, beacon.at));
@@ -132,6 +133,7 @@ void RouteLine::Start(const TrainAt& train, LineEvents& events) {
             QueueRelease(i);
         }
     }
+    PreTrain(run_.clockStartMs);
     events.Note("clock " + Clock(run_.clockStartMs / 1000.0) + ", train of " + Fixed(run_.trainLength, 0) + " m");
     if (nextStop_ == stations_.size() && position >= endStand_ - 1.0) {
         events.Warn("nothing to drive: the train starts at " + Fixed(position, 1) +
@@ -181,17 +183,78 @@ void RouteLine::Holds(int32_t clock, LineEvents& events) {
     }
 }
 
+// Why a held section is red, for the warning of a train that entered it.
 std::string RouteLine::HolderOf(int section) const {
+    if (section == preTrainSection_) {
+        return "occupied by the preceding train";
+    }
     for (const RouteStation& station : stations_) {
         if (station.held == section) {
-            return station.name;
+            return "held by " + station.name + "'s forced red";
         }
     }
-    return "a station";
+    return "held by a station's forced red";
+}
+
+// The preceding train runs from pass to pass of its timetable at an even
+// speed and stands at its first pass before its time; once its last pass is
+// due it has left the line (a train that stayed there would shut out the
+// train behind it for good). It holds the one section its front is in.
+void RouteLine::PreTrain(int32_t clock) {
+    const std::vector<route::PreTrainPass>& passes = route_.preTrain;
+    if (passes.empty()) {
+        return;
+    }
+    const double time = clock / 1000.0;
+    while (preTrainPassed_ < passes.size() && passes[preTrainPassed_].time <= time) {
+        ++preTrainPassed_;
+    }
+    int section = -1;
+    if (preTrainPassed_ < passes.size()) {
+        double at = passes.front().at;
+        if (preTrainPassed_ > 0) {
+            const route::PreTrainPass& from = passes[preTrainPassed_ - 1];
+            const route::PreTrainPass& to = passes[preTrainPassed_];  // from.time <= time < to.time
+            at = from.at + (to.at - from.at) * (time - from.time) / (to.time - from.time);
+        }
+        preTrainThrough_ = Through(route_.sections, preTrainThrough_, at);
+        section = static_cast<int>(preTrainThrough_) - 1;
+    }
+    if (section == preTrainSection_) {
+        return;
+    }
+    if (preTrainSection_ >= 0) {
+        sections_.Release(preTrainSection_);
+    }
+    if (section >= 0) {
+        sections_.Hold(section);
+    }
+    preTrainSection_ = section;
+    ++holdsChanged_;
+}
+
+// km/h that `section`'s signal allows at `aspect`, NoLimit for none.
+double RouteLine::SignalSpeed(int section, int32_t aspect) const {
+    const std::vector<std::optional<double>>& speeds = route_.sections[static_cast<size_t>(section)].speeds;
+    if (aspect < 0 || static_cast<size_t>(aspect) >= speeds.size() || !speeds[static_cast<size_t>(aspect)]) {
+        return NoLimit;
+    }
+    return *speeds[static_cast<size_t>(aspect)];
+}
+
+// The limit of the signal the front passed into `section`, by the aspect it
+// showed then; it holds until the next section.
+void RouteLine::SignalLimit(int section, LineEvents& events) {
+    const double limit = section >= 0 ? SignalSpeed(section, passedAspect_[static_cast<size_t>(section)]) : NoLimit;
+    if (limit != signalLimit_) {
+        signalLimit_ = limit;
+        events.Note(limit >= NoLimit ? "signal limit: none" : "signal limit " + Fixed(limit, 0) + " km/h");
+    }
 }
 
 void RouteLine::Pass(const TrainAt& train, LineEvents& events) {
     const double position = train.position;
+    PreTrain(train.clock);
     Holds(train.clock, events);
     sectionsThrough_ = Through(route_.sections, sectionsThrough_, position);
     const int section = static_cast<int>(sectionsThrough_) - 1;
@@ -200,11 +263,14 @@ void RouteLine::Pass(const TrainAt& train, LineEvents& events) {
         for (int k = std::max(occupied_ + 1, 0); k <= section; ++k) {
             if (sections_.Held(k)) {
                 events.Warn("passed a red signal: the section at " + Fixed(route_.sections[static_cast<size_t>(k)].at, 0) +
-                            " m is held by " + HolderOf(k) + "'s forced red");
+                            " m is " + HolderOf(k));
             }
         }
         for (int k = std::max(occupied_ + 1, 0); k <= section; ++k) {
             passedAspect_[static_cast<size_t>(k)] = sections_.Aspect(k, -1);
+        }
+        if (signalSpeeds_) {
+            SignalLimit(section, events);
         }
     }
     occupied_ = section;
@@ -441,6 +507,23 @@ void RouteLine::Ahead(const TrainAt& train, bool atcInService, std::vector<Const
     if (red >= 0) {
         ahead.push_back({route_.sections[static_cast<size_t>(red)].at - SignalStandOff, 0.0, true});
     }
+    // The limits of the signals in sight, at the aspects they show now; a
+    // signal that allows nothing is a stop before it.
+    const int sections = static_cast<int>(route_.sections.size());
+    for (int k = occupied_ + 1; signalSpeeds_ && k < sections && (red < 0 || k < red); ++k) {
+        const double at = route_.sections[static_cast<size_t>(k)].at;
+        if (at > front + LookAhead) {
+            break;
+        }
+        const double speed = SignalSpeed(k, sections_.Aspect(k, occupied_));
+        if (speed <= 0.0) {
+            ahead.push_back({at - SignalStandOff, 0.0, true});
+            break;
+        }
+        if (speed < NoLimit) {
+            ahead.push_back({at, speed, false});
+        }
+    }
     if (!overran_.empty()) {
         // A stop overrun: the driver brakes to stand, then goes on.
         ahead.push_back({stations_[overran_.back()].stop, 0.0, true});
@@ -452,7 +535,7 @@ void RouteLine::Ahead(const TrainAt& train, bool atcInService, std::vector<Const
 }
 
 const LineCells* RouteLine::Cells(double position) {
-    cells_ = {lineLimit_ < NoLimit ? lineLimit_ : 0.0, reportedAspect_ ? *reportedAspect_ : -1, std::nan("")};
+    cells_ = {Limit() < NoLimit ? Limit() : 0.0, reportedAspect_ ? *reportedAspect_ : -1, std::nan("")};
     if (nextStop_ < stations_.size() && stations_[nextStop_].served) {
         cells_.toStop = stations_[nextStop_].stop - position;
     }

@@ -8,6 +8,7 @@
 // only when a hold changes: a frame costs the same on any length of route.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <queue>
@@ -29,7 +30,7 @@ public:
     void Start(const TrainAt& train, LineEvents& events) override;
     void Pass(const TrainAt& train, LineEvents& events) override;
     void DoorsClosed() override { openStation_ = -1; }
-    double Limit() const override { return lineLimit_; }
+    double Limit() const override { return std::min(lineLimit_, signalLimit_); }
     int32_t HoldUntil() const override { return holdUntil_; }
     void Ahead(const TrainAt& train, bool atcInService, std::vector<Constraint>& ahead) override;
     const LineCells* Cells(double position) override;
@@ -53,6 +54,9 @@ private:
     void Holds(int32_t clock, LineEvents& events);
     void QueueRelease(size_t station);
     std::string HolderOf(int section) const;
+    void PreTrain(int32_t clock);
+    void SignalLimit(int section, LineEvents& events);
+    double SignalSpeed(int section, int32_t aspect) const;
     void PassBeacon(size_t index, LineEvents& events);
     void LineLimit(double front, LineEvents& events);
     void Stops(const TrainAt& train, LineEvents& events);
@@ -83,7 +87,15 @@ private:
     std::priority_queue<Release, std::vector<Release>, std::greater<>> releases_;
     std::vector<size_t> releasing_;  // scratch: those that release in one frame
 
+    // The preceding train: the passes of its timetable behind the clock, and
+    // the section it holds red (-1 for none).
+    size_t preTrainPassed_ = 0;
+    size_t preTrainThrough_ = 0;  // sections beginning at or before it
+    int preTrainSection_ = -1;
+
     double lineLimit_ = -1.0;
+    double signalLimit_ = NoLimit;  // of the section the front is in
+    bool signalSpeeds_ = false;  // some section has limits of its signal
     size_t limitsBehindRear_ = 0;  // limits at or before the rear
     size_t limitsThroughFront_ = 0;  // at or before the front
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <random>
 
+#include "bve5/as_route.h"
+#include "bve5/scenario_file.h"
 #include "event_observer.h"
 #include "sections.h"
 
@@ -69,6 +71,7 @@ std::vector<RouteStation> RouteStations(const route::RouteFile& route, int32_t c
         s.held = station.forcedRed ? route::HeldSection(route.sections, s.stop) : -1;
         s.departure = station.departure;
         s.stopDuration = station.stopDuration;
+        s.startTime = station.startTime;
         s.line = station.line;
         stations.push_back(std::move(s));
     }
@@ -111,8 +114,11 @@ void PrepareRouteDrive(RouteRun& run, Scenario& scenario) {
     if (!scenario.run.startPositionGiven) {
         scenario.run.startPosition = first != nullptr ? first->stop : 0.0;
     }
+    // The first station's own start time, else a lead time before its departure.
     double start = 0.0;
-    if (first != nullptr && first->departure) {
+    if (first != nullptr && first->startTime) {
+        start = std::max(0.0, *first->startTime);
+    } else if (first != nullptr && first->departure) {
         start = std::max(0.0, *first->departure - LeadTime);
     }
     run.clockStartMs = static_cast<int32_t>(std::llround(std::min(start, MaxClockStart) * 1000.0));
@@ -132,8 +138,8 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
         const fs::path path(fromScenario);
         return path.is_absolute() ? fromScenario : (beside / path).string();
     };
-    const std::string route = resolve(routePath, scenario.run.route);
-    const std::string train = resolve(trainPath, scenario.run.train);
+    std::string route = resolve(routePath, scenario.run.route);
+    std::string train = resolve(trainPath, scenario.run.train);
     if (route.empty()) {
         if (!train.empty()) {
             errors << "cabatc-drive: a train file needs a route (--route or [run] route)\n";
@@ -143,8 +149,36 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
     }
     const uint32_t chosen = seed != nullptr ? *seed : std::random_device{}();
     try {
-        run.route = route::LoadRoute(route, chosen);
-        if (!train.empty()) {
+        namespace bve5 = route::bve5;
+        if (bve5::FormOf(route) == bve5::FileForm::Scenario) {
+            const bve5::ScenarioFile picked = bve5::LoadScenario(route, chosen);
+            run.bve5Scenario = route;
+            route = picked.route.path;
+            if (train.empty()) {
+                train = picked.vehicle.path;
+            }
+        }
+        if (bve5::FormOf(route) == bve5::FileForm::Map) {
+            run.route = bve5::RouteOfMap(bve5::LoadMap(route, chosen));
+        } else {
+            run.route = route::LoadRoute(route, chosen);
+        }
+        if (!train.empty() && bve5::FormOf(train) == bve5::FileForm::Vehicle) {
+            run.vehicle = bve5::LoadVehicle(train);
+            const bve5::VehicleParameters parameters = run.vehicle->parameters.path.empty()
+                                                           ? bve5::VehicleParameters{}
+                                                           : bve5::LoadVehicleParameters(
+                                                                 run.vehicle->parameters.path,
+                                                                 {train, run.vehicle->parameters.line});
+            // The vehicle file's warnings, then its parameters'.
+            std::vector<route::FileWarning> warnings;
+            for (const bve5::Warning& warning : run.vehicle->warnings.kept) {
+                warnings.push_back({warning.where.file, warning.where.line, warning.text});
+            }
+            run.train = bve5::TrainOfVehicle(parameters, train);
+            warnings.insert(warnings.end(), run.train->warnings.begin(), run.train->warnings.end());
+            run.train->warnings = std::move(warnings);
+        } else if (!train.empty()) {
             run.train = route::LoadTrain(train);
         }
     } catch (const route::RouteError& e) {
@@ -155,7 +189,7 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
         run.route.path = route;
     }
     if (scenario.path.empty()) {
-        scenario.path = route;
+        scenario.path = run.bve5Scenario.empty() ? route : run.bve5Scenario;
     }
     PrepareRouteDrive(run, scenario);
     return 0;
@@ -178,9 +212,21 @@ DriverKind DriverOf(const Scenario& scenario, const std::string& name, bool onRo
 }
 
 std::string RouteHeading(const RouteRun& run) {
-    std::string out = "# Route " + Printable(run.route.path, true) + ", seed " + std::to_string(run.route.seed);
+    std::string out;
+    if (!run.bve5Scenario.empty()) {
+        out += "# Scenario " + Printable(run.bve5Scenario, true) + "\n";
+    }
+    out += "# Route " + Printable(run.route.path, true) + ", seed " + std::to_string(run.route.seed);
     if (run.train) {
         out += ", train " + Printable(run.train->path, true);
+    }
+    if (run.vehicle) {
+        const route::bve5::VehicleFile& vehicle = *run.vehicle;
+        out += "\n# Vehicle: Ats32 " + (vehicle.ats32.path.empty() ? "none" : Printable(vehicle.ats32.path, true)) +
+               ", Ats64 " + (vehicle.ats64.path.empty() ? "none" : Printable(vehicle.ats64.path, true)) +
+               "; " + (vehicle.parameters.path.empty() ? "no parameters file, its handles and cars the defaults; " : "") +
+               "its performance curves are not read: 2 km/h/s up to 40 km/h in every power notch, 1 km/h/s at "
+               "the full service brake";
     }
     out += "\n# " + std::to_string(run.route.skippedCount) + " commands read past";
     if (!run.route.skipped.empty()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bve5/vehicle_file.h"
 #include "route_file.h"
 #include "scenario.h"
 #include "train_file.h"
@@ -32,12 +33,16 @@ struct RouteStation {
     int held;  // the section its forced red holds, or -1
     std::optional<double> departure;  // s after midnight
     double stopDuration;  // s
+    std::optional<double> startTime;  // s after midnight: the clock of a drive that starts here
     int line;
 };
 
 struct RouteRun {
     route::RouteFile route;
     std::optional<route::TrainFile> train;
+    // A BVE 5/6 vehicle, whose parameters gave `train`: the plug-ins it names.
+    std::optional<route::bve5::VehicleFile> vehicle;
+    std::string bve5Scenario;  // the BVE 5/6 scenario that named the map and the vehicle
     double trainLength;  // m
     std::vector<RouteStation> stations;  // by position
     int32_t clockStartMs;  // the time of day of the first frame
@@ -62,7 +67,10 @@ inline constexpr double RouteDriveLimit = 86400.0;
 
 // Reads the route and train files that the command line names, else those of
 // the scenario's [run] (relative to the scenario file), with `seed` or a
-// random one, and prepares the drive. An exit status: 0, also when there is
+// random one, and prepares the drive. The route is a CSV route, a BVE 5/6
+// map or a BVE 5/6 scenario (whose vehicle is the train unless one is
+// named), the train a train.dat or a BVE 5/6 vehicle, each told by its first
+// line. An exit status: 0, also when there is
 // no route (`run.route.path` stays empty), or 2 after reporting a bad file
 // on `errors` as FILE:LINE: what is wrong.
 int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::string& trainPath,

@@ -16,6 +16,10 @@
 #              beside the DLL: refused at once with 2, nothing written
 #   past-arrays  LIBRARY writes past the arrays (past_arrays_plugin.cpp): the
 #              drive ends whole, each index a warning once; --strict gives 1
+#   vehicle    the bundled BVE 5/6 scenario without --library: the drive loads
+#              the plug-in its vehicle names for the drive's word size (Ats32
+#              or Ats64), which drives it; one that is not there is refused
+#              with 2 and the vehicle's line
 #
 #   wine_runs.sh CASE DRIVE LIBRARY SCENARIO WORK
 set -uo pipefail
@@ -179,6 +183,24 @@ interrupt)
     errors=$(cat "$work/stderr")
     expect 130
     only "$work" stdout stderr
+    ;;
+vehicle)
+    # The archive's layout: the DLLs two folders up from the scenario.
+    mkdir -p "$work/archive/scenarios"
+    cp -r "$(dirname "$0")/../../scenarios/bve5" "$work/archive/scenarios/"
+    name=$(basename "$library")
+    key=Ats32
+    [ "$name" = cabatc64.dll ] && key=Ats64
+    cp "$library" "$work/archive/$name"
+    run --route "$work/archive/scenarios/bve5/scenario.txt" --seed 1 --strict --out "$work/out"
+    expect 0 "the vehicle names Ats32 .*cabatc32\.dll and Ats64 .*cabatc64\.dll; this drive loads $key"
+    sed -n 2p "$work/out/events.txt" | grep -qE "^# Library driven: .*archive[\\/]$name" ||
+        fail "events.txt names another library: $(sed -n 2p "$work/out/events.txt")"
+    grep -q "stopped at the terminal Eastgate" "$work/out/events.txt" || fail "the drive did not reach Eastgate"
+    rm "$work/archive/$name"
+    run --route "$work/archive/scenarios/bve5/scenario.txt" --seed 1 --out "$work/out2"
+    expect 2 "vehicle\.txt:[56]: $key names .*$name, which is not there"
+    [ ! -e "$work/out2" ] || fail "a refused drive wrote its outputs"
     ;;
 *)
     fail "no such case"

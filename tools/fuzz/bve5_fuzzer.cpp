@@ -19,6 +19,7 @@
 
 #include "refusal.h"
 
+#include "bve5/as_route.h"
 #include "bve5/map_file.h"
 #include "bve5/scenario_file.h"
 #include "bve5/station_list.h"
@@ -135,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bve5::MapFile map = bve5::ParseMap(text, path, seed);
         Check(map);
         Expect(Same(map, bve5::ParseMap(text, path, seed)), "the same seed read differently");
+        // As the drive takes it: a route whose lists stay sorted and whose stations each have their stop.
+        const cabatc::route::RouteFile asRoute = bve5::RouteOfMap(map);
+        Expect(asRoute.sections.size() == map.sections.size() && asRoute.beacons.size() == map.beacons.size() &&
+                   asRoute.stations.size() == map.stops.size(),
+               "the route lost some of the map");
+        Expect(std::is_sorted(asRoute.preTrain.begin(), asRoute.preTrain.end(),
+                              [](const auto& a, const auto& b) { return a.time < b.time; }),
+               "the preceding train's passes out of time order");
+        for (const cabatc::route::Station& station : asRoute.stations) {
+            Expect(station.stops.size() == 1 && station.stops.front().at == station.at, "a station without its stop");
+        }
     });
     Refused([&] {
         const bve5::StationList list = bve5::ParseStationList(text, path);

@@ -427,7 +427,7 @@ private:
 
     void StationCommand(const Command& command) {
         Station station{std::string(Argument(command, 0)), command.at, std::nullopt, std::nullopt, false, false,
-                        false, false, Doors(Argument(command, 4)), 15, {}, command.where->line};
+                        false, false, Doors(Argument(command, 4)), 15, std::nullopt, {}, command.where->line};
         Arrival(command, station);
         Departure(command, station);
         const std::string_view redText = Argument(command, 5);

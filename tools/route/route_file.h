@@ -40,10 +40,16 @@ struct Section {
     std::vector<int32_t> aspects;  // a0 (held at red) .. an
     bool hasSignal;  // Track.Signal / Track.Sig rather than Track.Section
     int line;  // where it was given, for messages
+    // km/h by the aspect the section shows as the train enters it, nullopt
+    // for none; the limit holds while the front is in the section. Empty on
+    // CSV routes, which have no limits of signals.
+    std::vector<std::optional<double>> speeds = {};
 };
 
-// Where a beacon's Signal comes from.
-enum class SectionReference { Relative, NextRed, Missing };
+// Where a beacon's Signal comes from. PreTrain: the first section from the
+// beacon's own on that the preceding train or a station's hold keeps at its
+// first aspect, whatever the train itself occupies.
+enum class SectionReference { Relative, NextRed, Missing, PreTrain };
 
 struct Beacon {
     double at;  // m
@@ -74,6 +80,7 @@ struct Station {
     bool forcedRed;  // holds the next section red until departure
     int32_t doors;  // -1 left, 0 none/both, 1 right
     double stopDuration;  // s (15)
+    std::optional<double> startTime;  // s after midnight: the clock of a drive that starts here
     std::vector<StopPoint> stops;  // Track.Stop commands that follow it, before the next station
     int line;
 };
@@ -82,6 +89,12 @@ struct Limit {
     double at;  // m
     double speed;  // km/h, 0 = no limit
     int line;
+};
+
+// The preceding train passes `at` at `time`; it occupies the section it is in.
+struct PreTrainPass {
+    double at;  // m
+    double time;  // s after midnight
 };
 
 struct RouteFile {
@@ -93,6 +106,7 @@ struct RouteFile {
     std::vector<Beacon> beacons;  // sorted by position, stable
     std::vector<Station> stations;  // sorted by position
     std::vector<Limit> limits;  // sorted by position
+    std::vector<PreTrainPass> preTrain;  // sorted by time; empty: no train ahead
     double end;  // m, the last track position of the route
     int64_t skippedCount = 0;  // commands of the format read past
     std::map<std::string, int64_t> skipped;  // by lower-case name: how many

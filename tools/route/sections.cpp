@@ -72,7 +72,7 @@ BeaconReading ReadBeacon(const std::vector<Section>& sections, const std::vector
     if (beacon.reference == SectionReference::Relative) {
         const int64_t wanted = int64_t{own} + beacon.section;
         target = wanted >= 0 && wanted < static_cast<int64_t>(sections.size()) ? static_cast<int>(wanted) : -1;
-    } else if (beacon.reference == SectionReference::NextRed) {
+    } else if (beacon.reference == SectionReference::NextRed || beacon.reference == SectionReference::PreTrain) {
         for (size_t k = static_cast<size_t>(std::max(own, 0)); k < sections.size(); ++k) {
             if (red[k]) {
                 target = static_cast<int>(k);
@@ -153,6 +153,19 @@ int32_t SectionModel::Aspect(int section, int occupied) const {
     if (occupied == section) {
         return own.front();
     }
+    if (behavior_ == SectionBehavior::Default) {
+        // Only the count of clear sections up to the first red one ahead
+        // matters, so the holds and the train answer it without the whole line.
+        if (Held(section)) {
+            return own.front();
+        }
+        int red = FirstHeldFrom(section + 1);
+        if (occupied > section && (red < 0 || occupied < red)) {
+            red = occupied;
+        }
+        const size_t top = own.size() - 1;
+        return own[red >= 0 ? std::min(static_cast<size_t>(red - section), top) : top];
+    }
     // The train behind the section, or a held one between them: the holds decide.
     const int held = FirstHeldFrom(section);
     if (occupied < section || (held >= 0 && held < occupied)) {
@@ -183,6 +196,8 @@ BeaconReading SectionModel::Read(const Beacon& beacon, int own, int occupied) co
         if (occupied >= from && (target < 0 || occupied < target)) {
             target = occupied;
         }
+    } else if (beacon.reference == SectionReference::PreTrain) {
+        target = FirstHeldFrom(std::max(own, 0));
     }
     if (target < 0) {
         return {0, 0.0, -1};

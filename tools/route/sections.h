@@ -24,7 +24,8 @@ std::vector<int32_t> SectionAspects(const std::vector<Section>& sections, Sectio
                                     const std::vector<bool>& red);
 
 // What a beacon hands the plug-in as its Signal, and the distance from the
-// beacon to the start of the section it refers to.
+// beacon to the start of the section it refers to. `red` marks the sections
+// red with the train in its own; for a PreTrain reference, the held ones alone.
 struct BeaconReading {
     int32_t aspect;
     double distance;  // m

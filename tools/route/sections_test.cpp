@@ -205,6 +205,33 @@ INSTANTIATE_TEST_SUITE_P(
 // them out with the train's section and the held ones red.
 class Model : public testing::TestWithParam<SectionBehavior> {};
 
+namespace {
+
+// Every reference a beacon can make, from before, inside and at the end of the
+// line, read by the model as by the whole line (a PreTrain reference with the
+// held sections alone red).
+void ExpectBeaconsReadAsTheWholeLine(const SectionModel& model, const std::vector<route::Section>& sections,
+                                     const std::vector<int32_t>& whole, const std::vector<bool>& red,
+                                     const std::vector<bool>& held, int occupied) {
+    const double end = 100.0 * static_cast<double>(sections.size()) - 50.0;
+    for (const double at : {-50.0, 50.0, end}) {
+        for (const int32_t offset : {0, 1, 2, 5}) {
+            for (const SectionReference reference : {SectionReference::Relative, SectionReference::NextRed,
+                                                     SectionReference::Missing, SectionReference::PreTrain}) {
+                const route::Beacon beacon{at, 0, reference, offset, 0, false, 1};
+                const BeaconReading expected =
+                    ReadBeacon(sections, whole, reference == SectionReference::PreTrain ? held : red, beacon);
+                const BeaconReading read = model.Read(beacon, SectionAt(sections, at), occupied);
+                ASSERT_EQ(read.section, expected.section) << "at " << at << ", train in " << occupied;
+                ASSERT_EQ(read.aspect, expected.aspect) << "at " << at << ", train in " << occupied;
+                ASSERT_DOUBLE_EQ(read.distance, expected.distance);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 TEST_P(Model, AgreesWithTheWholeLineForEveryTrainSectionAndReference) {
     std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same lines on every run
     const std::vector<std::vector<int32_t>> kinds = {Five(), Three(), {}, {0, 1}, {1, 3}, {0, 2, 3, 4}, {4}};
@@ -229,26 +256,19 @@ TEST_P(Model, AgreesWithTheWholeLineForEveryTrainSectionAndReference) {
             }
             for (int occupied = -1; occupied < count; ++occupied) {
                 std::vector<bool> red(static_cast<size_t>(count));
+                std::vector<bool> held(static_cast<size_t>(count));
                 for (int k = 0; k < count; ++k) {
-                    red[static_cast<size_t>(k)] = holds[static_cast<size_t>(k)] > 0 || k == occupied;
+                    held[static_cast<size_t>(k)] = holds[static_cast<size_t>(k)] > 0;
+                    red[static_cast<size_t>(k)] = held[static_cast<size_t>(k)] || k == occupied;
                 }
                 const std::vector<int32_t> whole = SectionAspects(sections, GetParam(), red);
                 for (int k = 0; k < count; ++k) {
                     ASSERT_EQ(model.Aspect(k, occupied), whole[static_cast<size_t>(k)])
                         << "round " << round << ", section " << k << ", train in " << occupied;
                 }
-                for (const double at : {-50.0, 50.0, 100.0 * count - 50.0}) {
-                    for (const int32_t offset : {0, 1, 2, 5}) {
-                        for (const SectionReference reference : {SectionReference::Relative, SectionReference::NextRed,
-                                                                 SectionReference::Missing}) {
-                            const route::Beacon beacon{at, 0, reference, offset, 0, false, 1};
-                            const BeaconReading expected = ReadBeacon(sections, whole, red, beacon);
-                            const BeaconReading read = model.Read(beacon, SectionAt(sections, at), occupied);
-                            ASSERT_EQ(read.section, expected.section) << "round " << round << " at " << at;
-                            ASSERT_EQ(read.aspect, expected.aspect) << "round " << round << " at " << at;
-                            ASSERT_DOUBLE_EQ(read.distance, expected.distance);
-                        }
-                    }
+                ExpectBeaconsReadAsTheWholeLine(model, sections, whole, red, held, occupied);
+                if (HasFatalFailure()) {
+                    return;
                 }
             }
         }

@@ -89,23 +89,35 @@ constexpr Range DragRange{0, false, 10, ""};
 constexpr Range MassRange{0, true, 1000, "t"};
 constexpr Range LengthRange{0, true, 100, "m"};
 
+}  // namespace
+
+TrainFile DefaultTrain(const std::string& path) {
+    TrainFile train;
+    train.path = path;
+    train.deceleration = 1;
+    train.staticFriction = 0.35;
+    train.rollingResistance = 0.0025;
+    train.aerodynamicDrag = 1.1;
+    train.brakeType = BrakeType::StraightAir;
+    train.powerNotches = 8;
+    train.brakeNotches = 8;
+    train.motorCarMass = 40;
+    train.motorCars = 1;
+    train.trailerCarMass = 40;
+    train.trailerCars = 1;
+    train.carLength = 20;
+    return train;
+}
+
+int32_t B67Notch(int32_t brakeNotches) {
+    return static_cast<int32_t>(std::lround(0.7 * brakeNotches));
+}
+
+namespace {
+
 class TrainReader {
 public:
-    explicit TrainReader(const std::string& path) {
-        train_.path = path;
-        train_.deceleration = 1;
-        train_.staticFriction = 0.35;
-        train_.rollingResistance = 0.0025;
-        train_.aerodynamicDrag = 1.1;
-        train_.brakeType = BrakeType::StraightAir;
-        train_.powerNotches = 8;
-        train_.brakeNotches = 8;
-        train_.motorCarMass = 40;
-        train_.motorCars = 1;
-        train_.trailerCarMass = 40;
-        train_.trailerCars = 1;
-        train_.carLength = 20;
-    }
+    explicit TrainReader(const std::string& path) : train_(DefaultTrain(path)) {}
 
     TrainFile Read(const std::string& utf8) {
         std::vector<Line> lines = Split(utf8);
@@ -331,7 +343,7 @@ private:
     void Finish() {
         const auto notches = static_cast<size_t>(train_.powerNotches);
         if (train_.power.empty()) {
-            train_.power.push_back({2, 2, 40, 40, 2});
+            train_.power.push_back(DefaultPower);
         }
         if (train_.power.size() > notches) {
             train_.power.resize(notches);

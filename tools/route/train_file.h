@@ -21,6 +21,9 @@ struct PowerCurve {
     double e;
 };
 
+// The traction of a train whose file gives no acceleration: 2 km/h/s up to 40 km/h.
+inline constexpr PowerCurve DefaultPower{2, 2, 40, 40, 2};
+
 // km/h/s that `curve` gives at `speed` km/h (0 and up).
 double AccelerationAt(const PowerCurve& curve, double speed);
 
@@ -37,6 +40,7 @@ struct TrainFile {
     BrakeType brakeType;
     int32_t powerNotches;
     int32_t brakeNotches;  // as the plug-in sees them: 2 with an automatic air brake
+    int32_t atsNotch = 1;  // the brake notch from which the ATS may be cancelled
     double motorCarMass;  // t
     int32_t motorCars;
     double trailerCarMass;  // t
@@ -47,6 +51,14 @@ struct TrainFile {
     int32_t Cars() const { return motorCars + trailerCars; }
     double Length() const { return carLength * Cars(); }
 };
+
+// A train.dat's values where the file gives none: eight power and eight
+// brake notches, two cars of 20 m, no acceleration lines yet.
+TrainFile DefaultTrain(const std::string& path);
+
+// The notch nearest 70 % of the service notches, which a simulator hands a
+// plug-in as the B67 notch.
+int32_t B67Notch(int32_t brakeNotches);
 
 // Throws RouteError ("FILE:LINE: what is wrong").
 TrainFile LoadTrain(const std::string& path);

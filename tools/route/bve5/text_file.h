@@ -71,7 +71,7 @@ std::optional<Encoding> EncodingNamed(std::string_view name);
 TextFile DecodeFile(std::string_view bytes, const std::string& path, const FileKind& kind, Warnings& warnings);
 
 // The path that `name` in file `from` stands for: relative to `from`'s folder,
-// its backslashes parting folders; as UTF-8.
+// its backslashes parting folders; as UTF-8, with slashes on every system.
 std::string ResolvePath(const std::string& from, std::string_view name);
 
 // Reads a regular file of at most `limit` bytes; throws RouteError at `where`,

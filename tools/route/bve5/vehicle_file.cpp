@@ -182,9 +182,10 @@ VehicleParameters ParseVehicleParameters(const std::string& bytes, const std::st
     return ParametersReader(path).Read(bytes);
 }
 
-VehicleParameters LoadVehicleParameters(const std::string& path) {
-    return ParseVehicleParameters(
-        ReadNamedFile(path, MaxSmallFileBytes, {path, 0}, "the vehicle parameters file is larger than 16 MiB"), path);
+VehicleParameters LoadVehicleParameters(const std::string& path, const Where& namedAt) {
+    return ParseVehicleParameters(ReadNamedFile(path, MaxSmallFileBytes, namedAt.file.empty() ? Where{path, 0} : namedAt,
+                                                "the vehicle parameters file is larger than 16 MiB"),
+                                  path);
 }
 
 }  // namespace cabatc::route::bve5

@@ -55,7 +55,9 @@ struct VehicleParameters {
 // Throws RouteError ("FILE:LINE: what is wrong").
 VehicleFile LoadVehicle(const std::string& path);
 VehicleFile ParseVehicle(const std::string& bytes, const std::string& path);
-VehicleParameters LoadVehicleParameters(const std::string& path);
+// A parameters file that cannot be read is refused at `namedAt`, the line
+// that names it, if given.
+VehicleParameters LoadVehicleParameters(const std::string& path, const Where& namedAt = {});
 VehicleParameters ParseVehicleParameters(const std::string& bytes, const std::string& path);
 
 }  // namespace cabatc::route::bve5

@@ -1,0 +1,133 @@
+#include "bve5/as_route.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <utility>
+
+#include "bve5/scenario_file.h"
+#include "preprocess.h"  // Lower
+#include "sections.h"
+
+namespace cabatc::route::bve5 {
+
+namespace {
+
+// The header's words of each form, the longer first where one begins another.
+constexpr std::pair<std::string_view, FileForm> Forms[] = {
+    {ParametersKind.format, FileForm::Parameters},
+    {VehicleKind.format, FileForm::Vehicle},
+    {MapKind.format, FileForm::Map},
+    {ScenarioKind.format, FileForm::Scenario},
+};
+
+std::vector<FileWarning> WarningsOf(const Warnings& warnings) {
+    std::vector<FileWarning> out;
+    out.reserve(warnings.kept.size() + 1);
+    for (const Warning& warning : warnings.kept) {
+        out.push_back({warning.where.file, warning.where.line, warning.text});
+    }
+    if (warnings.dropped > 0 && !warnings.kept.empty()) {
+        const Where& last = warnings.kept.back().where;
+        out.push_back({last.file, last.line, std::to_string(warnings.dropped) + " more warnings from here on are not listed"});
+    }
+    return out;
+}
+
+}  // namespace
+
+FileForm FormOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(256, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    std::string_view line(head);
+    if (line.substr(0, 3) == "\xEF\xBB\xBF") {
+        line.remove_prefix(3);
+    }
+    line = line.substr(0, line.find_first_of(":\r\n"));
+    const std::string lower = Lower(line);
+    for (const auto& [format, form] : Forms) {
+        if (lower.rfind(Lower(format), 0) == 0) {
+            return form;
+        }
+    }
+    return FileForm::Other;
+}
+
+RouteFile RouteOfMap(const MapFile& map) {
+    RouteFile route;
+    route.path = map.path;
+    route.seed = map.seed;
+    route.sectionBehavior = SectionBehavior::Default;
+    route.sections.reserve(map.sections.size());
+    // The limits of the signals: the last SetSpeedLimit at or before a section.
+    size_t speeds = 0;
+    for (const bve5::Section& section : map.sections) {
+        while (speeds < map.signalSpeeds.size() && map.signalSpeeds[speeds].at <= section.at) {
+            ++speeds;
+        }
+        route.sections.push_back({section.at, section.signals, false, section.where.line,
+                                  speeds > 0 ? map.signalSpeeds[speeds - 1].speeds
+                                             : std::vector<std::optional<double>>{}});
+    }
+    for (const SignalPicture& picture : map.signals) {
+        const int64_t shown = int64_t{SectionAt(route.sections, picture.at)} + picture.section;
+        if (shown >= 0 && shown < static_cast<int64_t>(route.sections.size())) {
+            route.sections[static_cast<size_t>(shown)].hasSignal = true;
+        }
+    }
+    route.beacons.reserve(map.beacons.size());
+    for (const bve5::Beacon& beacon : map.beacons) {
+        route.beacons.push_back({beacon.at, beacon.type,
+                                 beacon.reference == SectionReference::NextRed ? SectionReference::PreTrain
+                                                                               : beacon.reference,
+                                 beacon.section, beacon.data, false, beacon.where.line});
+    }
+    for (const Stop& stop : map.stops) {
+        const bve5::Station& listed = map.stations[stop.station];
+        route::Station station{};
+        station.name = listed.name.empty() ? listed.key : listed.name;
+        station.at = stop.at;
+        station.arrival = listed.arrival;
+        station.departure = listed.departure;
+        station.passed = listed.passed;
+        station.terminal = listed.terminal;
+        station.forcedRed = listed.holdsSignal;
+        station.doors = stop.door;
+        station.stopDuration = listed.stopTime;
+        station.startTime = listed.defaultTime;
+        station.stops.push_back({stop.at, stop.backwardMargin, stop.forwardMargin, 0, stop.where.line});
+        station.line = stop.where.line;
+        route.stations.push_back(std::move(station));
+    }
+    for (const bve5::Limit& limit : map.limits) {
+        route.limits.push_back({limit.at, limit.speed.value_or(0.0), limit.where.line});
+    }
+    for (const PreTrainPass& pass : map.preTrain) {
+        route.preTrain.push_back({pass.at, pass.time});
+    }
+    std::stable_sort(route.preTrain.begin(), route.preTrain.end(),
+                     [](const route::PreTrainPass& a, const route::PreTrainPass& b) { return a.time < b.time; });
+    route.end = map.end;
+    route.skippedCount = map.skippedCount;
+    route.skipped = map.skipped;
+    route.warnings = WarningsOf(map.warnings);
+    return route;
+}
+
+TrainFile TrainOfVehicle(const VehicleParameters& parameters, const std::string& vehiclePath) {
+    TrainFile train = DefaultTrain(vehiclePath);
+    train.version = parameters.version;
+    train.powerNotches = parameters.powerNotches;
+    train.brakeNotches = parameters.brakeNotches;
+    train.atsNotch = parameters.atsCancelNotch;
+    train.motorCars = parameters.motorcars;
+    train.trailerCars = parameters.trailers;
+    train.carLength = parameters.carLength;
+    train.power.assign(static_cast<size_t>(std::max(parameters.powerNotches, 0)), DefaultPower);
+    train.warnings = WarningsOf(parameters.warnings);
+    return train;
+}
+
+}  // namespace cabatc::route::bve5

@@ -1,0 +1,37 @@
+// A BVE 5/6 map and vehicle in the drive's own terms: the map as a route
+// (sections with their signal indexes and the limits of their signals,
+// beacons, stations served at their stop positions, line limits, the
+// preceding train), the vehicle's parameters as a train. A drive over either
+// kind of route then runs the same line.
+#pragma once
+
+#include <string>
+
+#include "bve5/map_file.h"
+#include "bve5/vehicle_file.h"
+#include "route_file.h"
+#include "train_file.h"
+
+namespace cabatc::route::bve5 {
+
+// What the first line of a file says it is.
+enum class FileForm { Other, Map, Scenario, Vehicle, Parameters };
+
+// Reads the header of the file at `path` (Other for one that cannot be read).
+FileForm FormOf(const std::string& path);
+
+// The map as a route: a section shows its first signal index while a train
+// or a station's hold is in it, and its last with nothing red ahead; a signal
+// picture marks the section it shows as one with a signal; each stop of a
+// station in the list is a station of its own, its margins the stop's
+// tolerances; Beacon.Put's section -1 reads the first section held from the
+// beacon's on (the preceding train's, or a station's).
+RouteFile RouteOfMap(const MapFile& map);
+
+// The train of a vehicle's parameters: its handles, ATS notch and cars, with
+// a train.dat's defaults for what the drive does not read of a BVE 5/6
+// vehicle (the performance curves: 2 km/h/s to 40 km/h in every notch, a
+// full service brake of 1 km/h/s).
+TrainFile TrainOfVehicle(const VehicleParameters& parameters, const std::string& vehiclePath);
+
+}  // namespace cabatc::route::bve5
