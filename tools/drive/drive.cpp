@@ -154,6 +154,9 @@ private:
                        std::to_string(spec.Unused[1]) + ", B67 notch " + std::to_string(spec.Unused[2]) + ", " +
                        std::to_string(spec.Unused[3]) + " cars, Initialize with start code " +
                        std::to_string(scenario_.run.startCode));
+        for (const std::string& note : options_.startNotes) {
+            observer_.Note(note);
+        }
         // The service-brake start has the brake at full service; the others at the emergency notch.
         brake_ = scenario_.run.startCode == StartServiceBrake ? scenario_.train.brakeNotches : emergencyNotch_;
         plugin_.SetReverser(reverser_);

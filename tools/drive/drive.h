@@ -33,6 +33,9 @@ struct DriveOptions {
     // The train's file, whose curves pull the train and whose cars the
     // simulator reports; null for the scenario's own [train].
     const route::TrainFile* trainFile = nullptr;
+    // What the drive's inputs say of themselves (the train's sound files
+    // that the report leaves out), noted at the start after the plug-in's.
+    std::vector<std::string> startNotes;
 };
 
 struct DriveResult {

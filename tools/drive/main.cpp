@@ -368,8 +368,8 @@ int Drive(int argc, char** argv) {
                    "route to drive: a CSV route, a BVE 5/6 map or a BVE 5/6 scenario, told by its first line\n"
                    "(default: the scenario's [run] route)");
     app.add_option("--train", trainPath,
-                   "train.dat or BVE 5/6 vehicle file of the train (default: a BVE 5/6 scenario's vehicle,\n"
-                   "else the scenario's [run] train, else [train])");
+                   "train.dat (or its folder) or BVE 5/6 vehicle file of the train (default: a BVE 5/6\n"
+                   "scenario's vehicle, else the scenario's [run] train, else [train])");
     app.add_option("--seed", seed,
                    "seed of the route's random choices ($Rnd, $Include, rand(), a scenario's picks)\n"
                    "(default: a random one)");

@@ -346,6 +346,13 @@ std::string ReportWriter::MetaJson(const std::string& title, const LineMarks& ma
     channels(PanelMap, PanelOutputCount, layout_.panel);
     meta += "],\"sound\":[";
     channels(SoundMap, SoundOutputCount, layout_.sound);
+    // The train's files, the k-th in the element sound-file-k.
+    meta += "],\"trainSounds\":[";
+    for (const EmbeddedSound& sound : sounds_) {
+        meta += (&sound == sounds_.data() ? "" : ",") + std::string("{\"index\":") + std::to_string(sound.index) +
+                ",\"source\":" + JsonString(sound.source) + ",\"name\":" + JsonString(sound.name) +
+                ",\"bytes\":" + std::to_string(sound.wav.size()) + "}";
+    }
     meta += "]}";
     return meta;
 }
@@ -391,6 +398,15 @@ bool ReportWriter::WritePage(const LineMarks& marks, std::string& why) {
             }
             if (std::ferror(stream.file) != 0) {
                 stream.failed = true;
+            }
+            write("</script>\n");
+        }
+        for (size_t k = 0; k < sounds_.size(); ++k) {
+            const std::vector<unsigned char>& wav = sounds_[k].wav;
+            write("<script type=\"text/plain\" id=\"sound-file-" + std::to_string(k) + "\">data:audio/wav;base64,");
+            for (size_t at = 0; at < wav.size(); at += chunk.size()) {
+                AppendBase64(out, wav.data() + at, std::min(chunk.size(), wav.size() - at));
+                write("");
             }
             write("</script>\n");
         }

@@ -8,7 +8,8 @@
 //   last one and the difference from the last value, both as variable-length
 //   integers. A sound command acts where the array's value changes, as in a
 //   simulator's sound player, so the sound array's changes are its commands;
-// - the event lines with their times.
+// - the event lines with their times;
+// - the train's sound files, each as a data URI (audio/wav, base64).
 // While the drive runs each channel goes through a small buffer into a
 // temporary file of its own in the drive's private folder, so the memory
 // stays the same however long the drive; Finish() writes the page from those
@@ -20,12 +21,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frames.h"
 #include "marks.h"
 #include "recorder.h"
 #include "settings.h"
+#include "train_sounds.h"
 
 namespace cabatc::drive {
 
@@ -38,6 +41,9 @@ public:
     ReportWriter& operator=(const ReportWriter&) = delete;
     ~ReportWriter() override;
 
+    // The train's sound files that the page embeds and plays with the cab
+    // view, each at its sound output (EmbedTrainSounds); before Finish.
+    void SetSounds(std::vector<EmbeddedSound> sounds) { sounds_ = std::move(sounds); }
     // Creates the temporary files; false and why when it cannot.
     bool Open(std::string& why);
     void Frame(const HostFrame& frame, const FrameSample& sample) override;
@@ -91,6 +97,7 @@ private:
     int64_t frame_ = 0;  // frames written
     int64_t positionBase_ = 0;  // cm, the first frame's position
     std::string heading_;
+    std::vector<EmbeddedSound> sounds_;
     int32_t startMs_ = 0;  // the first frame's time on the plug-in's clock (a time of day on a route)
     int64_t positionCm_ = 0;  // cm, as the page adds up the steps so far
     std::string scratch_;

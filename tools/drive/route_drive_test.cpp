@@ -115,6 +115,14 @@ TEST(RouteDrive, CarelessDriverDrawsTheBrakesAndOverrunsThatTheWarningsName) {
     EXPECT_EQ(calm.status, 0) << calm.stderrText;
 }
 
+// An openBVE train is a folder: --train takes it for the train.dat in it.
+TEST(RouteDrive, TrainFolderStandsForItsTrainDat) {
+    const DriveRun run = RunDrive("train-folder", {"--route", (Bundled() / "line.csv").string(), "--train",
+                                                   Bundled().string(), "--seed", "1", "--no-chart", "--no-report"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(run.heading.find(", train " + (Bundled() / "train.dat").string()), std::string::npos) << run.heading;
+}
+
 // A short line: the station at 300 m holds the section at 600 m until its
 // departure; the beacons refer to the sections around it.
 constexpr const char* SmallRoute = R"(With Track

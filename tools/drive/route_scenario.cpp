@@ -163,6 +163,10 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
         } else {
             run.route = route::LoadRoute(route, chosen);
         }
+        std::error_code error;
+        if (!train.empty() && fs::is_directory(fs::path(train), error)) {
+            train = (fs::path(train) / "train.dat").string();  // an openBVE train's folder
+        }
         if (!train.empty() && bve5::FormOf(train) == bve5::FileForm::Vehicle) {
             run.vehicle = bve5::LoadVehicle(train);
             const bve5::VehicleParameters parameters = run.vehicle->parameters.path.empty()

@@ -1,16 +1,25 @@
 // The drive report's cab view at a frame (showCab): the ATC code, the speed
 // against the limit, the lamps, the car door lamps, the wiper, the handles
-// and the sounds. After report_data.js and report_chart.js (maxSpeed).
+// and the sounds. Each panel element and sound says the index that it is
+// read at under the drive's layout, which a settings file may move. After
+// report_data.js and report_chart.js (maxSpeed).
 "use strict";
 
 const codes = new Map(meta.codes.map((c) => [c.code, c]));
+const panelOf = Object.fromEntries(meta.panel.map((p) => [p.name, p]));
+// "panel 16", or "panel none" for an output that the settings file sets to none.
+const panelIndexText = (p) => `panel ${p.index === null ? "none" : p.index}`;
 
 const cab = document.getElementById("cab");
 const code = el("div", "code-indicator");
 const codeLabel = el("div", "code-label");
 const codeUnit = el("div", "code-unit");
 const codeMeaning = el("div", "code-meaning");
-code.append(el("div", "caption", "ATC code"), codeLabel, codeUnit, codeMeaning);
+// The code is read on its first channel, else on the repeat channel.
+const codeChannel = [panelOf.atc_code, panelOf.atc_code_repeat].find((p) => p && p.index !== null);
+const codeIndex = el("div", "panel-index", codeChannel ? panelIndexText(codeChannel) +
+  (codeChannel.name === "atc_code_repeat" ? " (the repeat channel)" : "") : "panel none");
+code.append(el("div", "caption", "ATC code"), codeLabel, codeUnit, codeMeaning, codeIndex);
 
 const speedo = el("div", "speedo");
 const speedValue = el("div", "speed-value");
@@ -29,20 +38,23 @@ const lampViews = [];
 for (const p of meta.panel) {
   if (!(p.name in lampColours)) continue;
   const lamp = el("div", "lamp " + lampColours[p.name] + (p.index === null ? " none" : ""));
-  lamp.append(el("span", "bulb"), el("span", "lamp-label", p.label + (p.index === null ? " (none)" : "")));
-  lamp.title = `${p.label}: panel ${p.index === null ? "none" : p.index}`;
+  lamp.append(el("span", "bulb"), el("span", "lamp-label", p.label), el("span", "panel-index", panelIndexText(p)));
+  lamp.title = `${p.label}: ${panelIndexText(p)}`;
+  lamp.dataset.panel = p.name;
   lamps.append(lamp);
   lampViews.push({ name: p.name, view: lamp });
 }
 const doors = el("div", "doors");
-doors.append(el("div", "caption", "car door lamps"));
+doors.append(el("div", "caption", "car door lamps, car and panel index"));
 const doorRow = el("div", "door-row");
 const doorViews = [];
 for (const p of meta.panel) {
   if (!p.name.startsWith("car_door_")) continue;
   const lamp = el("div", "door lamp amber" + (p.index === null ? " none" : ""));
-  lamp.append(el("span", "bulb"), el("span", "lamp-label", p.name.slice(9)));
-  lamp.title = `${p.label}: panel ${p.index === null ? "none" : p.index}`;
+  lamp.append(el("span", "bulb"), el("span", "lamp-label", p.name.slice(9)),
+    el("span", "panel-index", p.index === null ? "none" : String(p.index)));
+  lamp.title = `${p.label}: ${panelIndexText(p)}`;
+  lamp.dataset.panel = p.name;
   doorRow.append(lamp);
   doorViews.push({ name: p.name, view: lamp });
 }
@@ -59,7 +71,7 @@ svg.innerHTML = '<path class="screen" d="M10 100 Q10 10 100 8 Q190 10 190 100 Z"
   '<g class="arm"><line x1="100" y1="100" x2="20" y2="100"/><circle cx="100" cy="100" r="5"/></g>';
 const arm = svg.querySelector(".arm");
 const wiperValue = el("div", "wiper-value");
-wiper.append(svg, wiperValue);
+wiper.append(svg, wiperValue, el("div", "panel-index", panelIndexText(panelOf.wiper)));
 
 // The handles: the driver's notch and the returned one on one ladder.
 const handles = el("div", "handles");
@@ -82,11 +94,13 @@ const reverser = el("div", "reverser");
 handles.append(powerRow, brakeRow, reverser);
 
 const soundBox = el("div", "sounds");
-soundBox.append(el("div", "caption", "sounds"));
+soundBox.append(el("div", "caption", "sounds and their indexes"));
 const soundGrid = el("div", "sound-grid");
 const soundViews = meta.sound.map((s) => {
-  const tile = el("div", "sound" + (s.index === null ? " none" : ""), s.label);
+  const tile = el("div", "sound" + (s.index === null ? " none" : ""));
+  tile.append(el("span", "sound-label", s.label), el("span", "panel-index", s.index === null ? "none" : String(s.index)));
   tile.title = `${s.label}: sound ${s.index === null ? "none" : s.index}`;
+  tile.dataset.sound = s.name;
   soundGrid.append(tile);
   return tile;
 });

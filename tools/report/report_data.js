@@ -3,8 +3,8 @@
 // events; and the lookups and names that the chart, the cab and the event
 // list share.
 //
-// The page's own scripts, report_data.js, report_chart.js, report_cab.js and
-// report_events.js, run in that order (report.html's) and share the page's
+// The page's own scripts, report_data.js, report_chart.js, report_cab.js,
+// report_sound.js and report_events.js, run in that order (report.html's) and share the page's
 // global scope. Plain scripts, no network.
 "use strict";
 
@@ -152,7 +152,8 @@ const eventKinds = [
     ...meta.panel.flatMap((p) => [p.label + " on", p.label + " off"]), ...meta.sound.map((s) => s.label + " (sound ")] },
   { kind: "line", label: "line", prefixes: ["beacon at ", "signal ahead", "signal of the section at ", "line limit",
     "at ", "clock ", "doors open at ", "doors close at ", "forced red of ", "stations stopped at: "] },
-  { kind: "drive", label: "drive", prefixes: ["start: ", "train stands", "end of the drive: "] },
+  { kind: "drive", label: "drive", prefixes: ["start: ", "train stands", "end of the drive: ", "train sounds: ",
+    "train sound "] },
   { kind: "warning", label: "warnings", prefixes: ["warning: "] },
   { kind: "other", label: "other", prefixes: [] },
 ];

@@ -67,6 +67,7 @@ function setFrame(frame, follow) {
   slider.value = String(current);
   clock.textContent = `${clockText(time[current])} · frame ${current + 1} of ${N}`;
   showCab(current);
+  syncSounds(current, playing, Number(rate.value));
   readout.innerHTML = describe(current);
   if (follow && (current < view[0] || current > view[1])) {
     const span = view[1] - view[0];
@@ -122,13 +123,16 @@ function play() {
   carry = 0;
   lastTick = performance.now();
   playButton.textContent = "❚❚ pause";
+  syncSounds(current, playing, Number(rate.value));
   requestAnimationFrame(tick);
 }
 function pause() {
   playing = false;
   playButton.textContent = "▶ play";
+  syncSounds(current, playing, Number(rate.value));
 }
 playButton.onclick = () => (playing ? pause() : play());
+rate.onchange = () => syncSounds(current, playing, Number(rate.value));
 document.addEventListener("keydown", (e) => {
   if (e.target instanceof HTMLInputElement && e.target.type !== "range") return;
   if (e.key === " " && !(e.target instanceof HTMLButtonElement)) { e.preventDefault(); playing ? pause() : play(); }
@@ -162,5 +166,6 @@ summary.append(
 
 setFrame(0);
 // For tests and measurements: the chart is drawn.
-window.cabatcReport = { ready: performance.now(), setFrame, goToEvent, zoomTo, frames: N, events, footMarkPoint };
+window.cabatcReport = { ready: performance.now(), setFrame, goToEvent, zoomTo, frames: N, events, footMarkPoint,
+  soundRecord, soundsDecoded: () => decoding };
 document.body.dataset.ready = "true";

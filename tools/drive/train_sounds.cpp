@@ -1,0 +1,150 @@
+#include "train_sounds.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <system_error>
+
+#include "platform.h"
+#include "plugin_contract.h"
+
+namespace cabatc::drive {
+
+namespace {
+
+std::string SizeText(uintmax_t bytes) {
+    char text[32];
+    if (bytes < 1024U) {
+        std::snprintf(text, sizeof text, "%ju bytes", bytes);
+    } else if (bytes < (uintmax_t{1} << 20U)) {
+        std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    }
+    return text;
+}
+
+uint32_t LittleEndian32(const std::vector<unsigned char>& bytes, size_t at) {
+    return uint32_t{bytes[at]} | (uint32_t{bytes[at + 1]} << 8U) | (uint32_t{bytes[at + 2]} << 16U) |
+           (uint32_t{bytes[at + 3]} << 24U);
+}
+
+// Why `bytes` is no wav file that a browser can decode, or nothing: a RIFF
+// file of the form WAVE whose chunks hold a format and the data.
+std::string NotWav(const std::vector<unsigned char>& bytes) {
+    const auto tag = [&bytes](size_t at, std::string_view name) {
+        return at + 4 <= bytes.size() && std::memcmp(bytes.data() + at, name.data(), 4) == 0;
+    };
+    if (!tag(0, "RIFF") || !tag(8, "WAVE")) {
+        return "not a wav file (no RIFF/WAVE header)";
+    }
+    bool format = false;
+    bool data = false;
+    for (size_t at = 12; at + 8 <= bytes.size() && !(format && data);) {
+        const uint32_t size = LittleEndian32(bytes, at + 4);
+        format = format || (tag(at, "fmt ") && size >= 16U);
+        data = data || tag(at, "data");
+        at += 8 + size + (size & 1U);  // chunks are padded to an even length
+    }
+    if (!format) {
+        return "not a wav file (no format chunk)";
+    }
+    return data ? std::string() : "not a wav file (no data chunk)";
+}
+
+// The file at `path` whole, or why not; at most `limit` bytes, else why.
+std::string ReadSoundFile(const std::string& path, uintmax_t limit, std::vector<unsigned char>& bytes) {
+    const std::filesystem::path file = platform::PathOf(path);
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) {
+        return "no such file";
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return "not a file";
+    }
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error) {
+        return "cannot be read: " + error.message();
+    }
+    if (size > SoundFileLimit) {
+        return SizeText(size) + ", more than the " + SizeText(SoundFileLimit) + " that the report embeds of a file";
+    }
+    if (size > limit) {
+        return SizeText(size) + ", which would take the report's sounds past " + SizeText(SoundTotalLimit);
+    }
+    std::FILE* in = platform::OpenFile(file, "rb");
+    if (in == nullptr) {
+        return std::string("cannot be read: ") + std::strerror(errno);
+    }
+    bytes.resize(static_cast<size_t>(size));
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    // One byte more than it had: the file grew while it was read.
+    const bool grew = std::fgetc(in) != EOF;
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed || got != bytes.size() || grew) {
+        return "cannot be read whole";
+    }
+    return {};
+}
+
+}  // namespace
+
+ReportSounds EmbedTrainSounds(std::span<const TrainSound> sounds, const Layout& layout) {
+    ReportSounds out;
+    if (sounds.empty()) {
+        return out;
+    }
+    std::map<int32_t, std::string> named;  // index -> the source that named it first
+    std::vector<int32_t> neverCommanded;
+    std::vector<std::string> leftOut;
+    size_t total = 0;
+    for (const TrainSound& sound : sounds) {
+        int output = -1;
+        for (int o = 0; o < SoundOutputCount && output < 0; ++o) {
+            output = layout.sound[o] != NoIndex && layout.sound[o] == sound.index ? o : -1;
+        }
+        if (output < 0) {
+            neverCommanded.push_back(sound.index);
+            continue;
+        }
+        const std::string what = "train sound " + std::to_string(sound.index) + " (" + SoundMap[output].label +
+                                 "), " + sound.source + ": " + sound.path + ": ";
+        if (const auto first = named.find(sound.index); first != named.end()) {
+            leftOut.push_back(what + "the sound has a file already (" + first->second + "), which the report plays");
+            continue;
+        }
+        named.emplace(sound.index, sound.source);
+        EmbeddedSound embedded{sound.index, sound.source, platform::Utf8(platform::PathOf(sound.path).filename()), {}};
+        std::string why = ReadSoundFile(sound.path, SoundTotalLimit - total, embedded.wav);
+        if (why.empty()) {
+            why = NotWav(embedded.wav);
+        }
+        if (!why.empty()) {
+            leftOut.push_back(what + why + "; the report shows its commands without it");
+            continue;
+        }
+        total += embedded.wav.size();
+        out.embedded.push_back(std::move(embedded));
+    }
+    const size_t count = out.embedded.size();
+    std::string summary = "train sounds: " +
+                          (count == 0 ? std::string("no file") : std::to_string(count) + (count == 1 ? " file" : " files")) +
+                          " in the report" + (count == 0 ? "" : " (" + SizeText(total) + "), played with the cab view");
+    if (!neverCommanded.empty()) {
+        summary += std::string("; left out, as the plug-in never commands ") +
+                   (neverCommanded.size() == 1 ? "it: sound " : "them: sounds ");
+        for (size_t i = 0; i < neverCommanded.size(); ++i) {
+            summary += (i == 0 ? "" : ", ") + std::to_string(neverCommanded[i]);
+        }
+    }
+    out.notes.push_back(summary);
+    out.notes.insert(out.notes.end(), leftOut.begin(), leftOut.end());
+    return out;
+}
+
+}  // namespace cabatc::drive
