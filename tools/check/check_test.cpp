@@ -223,7 +223,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   files["ats.cfg"] = "CABATC32.dll\n";
                                   return files;
                               },
-                              "", "openBVE / BVE 4 train folder"}),
+                              "", "openBVE / BVE 4 train folder"},
+                    CleanCase{"FolderInOtherCase",
+                              [] {
+                                  Files files = Bve5Train();
+                                  files["Ats/cabatc32.dll"] = Cabatc32();
+                                  files.erase("cabatc32.dll");
+                                  files["vehicle.txt"] = Replaced(files["vehicle.txt"], "= cabatc32", "= ATS\\Cabatc32");
+                                  return files;
+                              },
+                              "vehicle.txt", "BVE 5/6 vehicle"}),
     [](const testing::TestParamInfo<CleanCase>& row) { return std::string(row.param.name); });
 
 // ---- one fault each, and what it brings
@@ -313,6 +322,10 @@ const std::vector<FaultCase>& FaultCases() {
                   {"cabatc.ini:2: warning: array_size = 1024: the host must pass panel and sound arrays of 1024 "
                    "elements, for panel 300; in one with 256, such as BVE 4, cabatc writes past their end"},
                   0},
+        FaultCase{"SoundAbove255", Form::OpenBve,
+                  [](Files& f) { f["sound.cfg"] += "256 = a.wav\n"; },
+                  {"sound.cfg:19: 256 = a.wav: sound 256 is beyond the host's arrays of 256 elements (0 to 255); a host "
+                   "with larger arrays takes array_size = 1024 in the settings file"}},
         FaultCase{"SoundNeverCommanded", Form::OpenBve,
                   [](Files& f) { f["sound.cfg"] += "5 = a.wav\n"; },
                   {"sound.cfg:19: 5 = a.wav: cabatc commands nothing at sound 5 (did you mean sound 3, the ATC "
