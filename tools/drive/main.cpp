@@ -19,12 +19,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bve5/as_route.h"
+#include "bve5/vehicle_file.h"
 #include "chart.h"
 #include "drive.h"
 #include "event_log.h"
 #include "event_observer.h"
-#include "bve5/as_route.h"
-#include "bve5/vehicle_file.h"
 #include "host_layout.h"
 #include "platform.h"
 #include "plugin_api.h"
@@ -36,6 +36,7 @@
 #include "settings_in_force.h"
 #include "test_host.h"
 #include "trace_writer.h"
+#include "train_sounds.h"
 
 namespace fs = std::filesystem;
 using namespace cabatc;
@@ -131,11 +132,26 @@ CLI::Validator FiniteIn(double lo, double hi) {
             range};
 }
 
+// The train's own sounds for the report, under the layout in force, with the
+// events' notes on them; none without a report or a train's sound list.
+drive::ReportSounds TrainSoundsForReport(const drive::RouteRun& run, const Layout& layout, bool noReport) {
+    if (noReport) {
+        return {};
+    }
+    std::vector<std::string> notes;
+    const std::vector<drive::TrainSound> list = drive::ReadTrainSounds(run.soundFile, notes);
+    drive::ReportSounds sounds = drive::EmbedTrainSounds(list, layout);
+    notes.insert(notes.end(), sounds.notes.begin(), sounds.notes.end());
+    sounds.notes = std::move(notes);
+    return sounds;
+}
+
 // Drives over `line` into a run folder beside `out` and, once every output
 // is complete, puts it in place of `out`; an exit status.
 int DriveInto(const fs::path& out, const drive::Scenario& scenario, drive::Line& line,
               const drive::DriveOptions& options, const host::PluginApi& plugin, const std::string& heading,
-              bool noChart, bool noReport, drive::DriveResult& result, double& driveSeconds) {
+              bool noChart, bool noReport, std::vector<drive::EmbeddedSound> sounds, drive::DriveResult& result,
+              double& driveSeconds) {
     // What stands at --out: nothing, or an earlier drive's outputs.
     bool replace = false;
     if (const std::string refusal = Unreplaceable(out, replace); !refusal.empty()) {
@@ -187,6 +203,7 @@ int DriveInto(const fs::path& out, const drive::Scenario& scenario, drive::Line&
             std::cerr << "cabatc-drive: " << why << '\n';
             return ExitFault;
         }
+        report->SetSounds(std::move(sounds));
         recorders.push_back(&*report);
     }
 
@@ -489,6 +506,8 @@ int Drive(int argc, char** argv) {
         }
     }
 
+    drive::ReportSounds sounds = TrainSoundsForReport(routeRun, options.layout, noReport);
+    options.startNotes = std::move(sounds.notes);
     // The line: the route's, or the scenario's own tables.
     std::unique_ptr<drive::Line> line;
     if (onRoute) {
@@ -500,7 +519,7 @@ int Drive(int argc, char** argv) {
     double driveSeconds = 0.0;
     if (const int status = DriveInto(out, scenario, *line, options, plugin.Api(),
                                      drive::EventsHeading(scenario, options.stepMs, settingsHeading, loaded, routeHeading),
-                                     noChart, noReport, result, driveSeconds);
+                                     noChart, noReport, std::move(sounds.embedded), result, driveSeconds);
         status != ExitOk) {
         return status;
     }

@@ -182,8 +182,13 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
             run.train = bve5::TrainOfVehicle(parameters, train);
             warnings.insert(warnings.end(), run.train->warnings.begin(), run.train->warnings.end());
             run.train->warnings = std::move(warnings);
+            run.soundFile = run.vehicle->sound.path;
         } else if (!train.empty()) {
             run.train = route::LoadTrain(train);
+            const fs::path soundCfg = fs::path(train).parent_path() / "sound.cfg";
+            if (fs::is_regular_file(soundCfg, error)) {
+                run.soundFile = soundCfg.string();
+            }
         }
     } catch (const route::RouteError& e) {
         errors << e.what() << '\n';

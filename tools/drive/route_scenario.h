@@ -43,6 +43,9 @@ struct RouteRun {
     // A BVE 5/6 vehicle, whose parameters gave `train`: the plug-ins it names.
     std::optional<route::bve5::VehicleFile> vehicle;
     std::string bve5Scenario;  // the BVE 5/6 scenario that named the map and the vehicle
+    // The train's sound list: a vehicle's Sound, or the sound.cfg beside a
+    // train.dat; empty for none.
+    std::string soundFile;
     double trainLength;  // m
     std::vector<RouteStation> stations;  // by position
     int32_t clockStartMs;  // the time of day of the first frame

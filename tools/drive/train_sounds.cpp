@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cab/sound_file.h"
 #include "platform.h"
 #include "plugin_contract.h"
 
@@ -93,6 +94,22 @@ std::string ReadSoundFile(const std::string& path, uintmax_t limit, std::vector<
 }
 
 }  // namespace
+
+std::vector<TrainSound> ReadTrainSounds(const std::string& soundFile, std::vector<std::string>& notes) {
+    std::vector<TrainSound> sounds;
+    if (soundFile.empty()) {
+        return sounds;
+    }
+    try {
+        const route::cab::SoundFile file = route::cab::LoadSoundFile(soundFile);
+        for (const route::cab::SoundEntry& entry : file.ats) {
+            sounds.push_back({entry.index, entry.path, file.path + ":" + std::to_string(entry.line)});
+        }
+    } catch (const route::RouteError& e) {
+        notes.push_back(std::string("train sounds: ") + e.what() + "; the report plays none of the train's sounds");
+    }
+    return sounds;
+}
 
 ReportSounds EmbedTrainSounds(std::span<const TrainSound> sounds, const Layout& layout) {
     ReportSounds out;

@@ -40,6 +40,12 @@ struct ReportSounds {
 inline constexpr size_t SoundFileLimit = size_t{2} << 20U;  // bytes, a file
 inline constexpr size_t SoundTotalLimit = size_t{8} << 20U;  // bytes, all files together
 
+// The [Ats] files of the train's sound list `soundFile` (a BVE 5/6 vehicle
+// sound file or an openBVE sound.cfg), none for an empty name. A list that
+// cannot be read gives no sounds and a note of why: the sounds are the
+// report's, and the drive goes on without them.
+std::vector<TrainSound> ReadTrainSounds(const std::string& soundFile, std::vector<std::string>& notes);
+
 // Reads the files of `sounds` that the plug-in commands under `layout`, at
 // most SoundFileLimit each and SoundTotalLimit together, in the list's order.
 // A file at an index that no sound output has is left out: the plug-in never

@@ -35,7 +35,7 @@ function(cabatc_windows_drive target)
     # mingw-w64's x86-64 GCC 12 fails inside the link-time optimiser on the
     # drive's code; it has no frame budget to meet, so it goes without.
     set_target_properties(${target} cabatc_drive_rooms cabatc_drive_platform cabatc_scenario cabatc_route
-        cabatc_route_bve5
+        cabatc_route_bve5 cabatc_route_cab
         PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
     # Self-contained: the C++ and GCC runtimes linked in, only system DLLs imported.
     target_link_options(${target} PRIVATE -static-libgcc -static-libstdc++ -static -s)
