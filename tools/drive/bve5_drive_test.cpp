@@ -150,6 +150,37 @@ TEST(Bve5Drive, ScenarioInPlaceOfTheDrivesOwnSaysToGiveItAsRoute) {
         << run.stderrText;
 }
 
+// The train's own sounds go into the report: a BVE 5/6 vehicle's Sound file,
+// and the sound.cfg beside a train.dat; a sound list that cannot be read is a
+// note, and the drive goes on.
+TEST(Bve5Drive, TheTrainsOwnSoundsGoIntoTheReport) {
+    const fs::path check = fs::path(CABATC_SOURCE_DIR) / "scenarios" / "check";
+    const DriveRun vehicle = RunDrive("bve5-sounds", {"--route", (Bundled() / "map.txt").string(), "--train",
+                                                      (check / "bve5" / "vehicle.txt").string(), "--seed", "1",
+                                                      "--no-chart"});
+    ASSERT_EQ(vehicle.status, 0) << vehicle.stderrText;
+    // The example's one fault: a file at sound 9, which the plug-in never commands.
+    EXPECT_TRUE(vehicle.Find("^train sounds: 15 files in the report \\([0-9.]+ KiB\\), played with the cab view; "
+                             "left out, as the plug-in never commands it: sound 9$"));
+    EXPECT_NE(ReadText(vehicle.out / "report.html").find("data:audio/wav;base64,"), std::string::npos);
+
+    const fs::path dir = FreshDir("train-dat-sounds");
+    fs::copy_file(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "route" / "train.dat", dir / "train.dat");
+    fs::copy_file(check / "sounds" / "chime.wav", dir / "chime.wav");
+    Write(dir, "sound.cfg", "Version 1.0\n[Ats]\n2 = chime.wav\n7 = missing.wav\n");
+    const DriveRun train = RunDrive("train-dat-sounds-drive", {"--route", (Bundled() / "map.txt").string(), "--train",
+                                                               dir.string(), "--seed", "1", "--no-chart"});
+    ASSERT_EQ(train.status, 0) << train.stderrText;
+    EXPECT_TRUE(train.Find("^train sounds: 1 file in the report"));
+    EXPECT_TRUE(train.Find("^train sound 7 .*missing\\.wav.*the report shows its commands without it"));
+
+    Write(dir, "sound.cfg", "BveTs Vehicle Sound 9.99\n[Ats]\n2 = chime.wav\n");
+    const DriveRun faulty = RunDrive("train-dat-faulty-sounds", {"--route", (Bundled() / "map.txt").string(),
+                                                                "--train", dir.string(), "--seed", "1", "--no-chart"});
+    ASSERT_EQ(faulty.status, 0) << faulty.stderrText;
+    EXPECT_TRUE(faulty.Find("^train sounds: .*sound\\.cfg:1: .*; the report plays none of the train's sounds$"));
+}
+
 struct BadFiles {
     const char* name;
     const char* map;  // map.txt
