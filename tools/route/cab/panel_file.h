@@ -15,7 +15,7 @@
 
 namespace cabatc::route::cab {
 
-inline constexpr bve5::FileKind InstrumentPanelKind{"BveTs Instrument Panel", "2.01", "instrument panel file"};
+inline constexpr bve5::FileKind InstrumentPanelKind{"BveTs Instrument Panel", "2.01", "BVE 5/6 panel file"};
 
 // The element that openBVE's subject `atc` shows.
 inline constexpr int32_t AtcSubjectIndex = 271;
