@@ -354,6 +354,10 @@ const std::vector<FaultCase>& FaultCases() {
         FaultCase{"MissingPanelFile", Form::Bve5,
                   [](Files& f) { f.erase("panel.txt"); },
                   {"vehicle.txt:2: Panel: no such file panel.txt"}},
+        // A file that its reader refuses is a fault at the reader's line, and its checks are left out.
+        FaultCase{"PanelOfAnUnknownVersion", Form::Bve5,
+                  [](Files& f) { f["panel.txt"] = Replaced(f["panel.txt"], "2.01", "9.99"); },
+                  {"panel.txt:1: version 9.99 of a BVE 5/6 panel file is not one this reader knows (1.00 to 2.01)"}},
         FaultCase{"MissingPanelImage", Form::OpenBve,
                   [](Files& f) { f["panel2.cfg"] += "[This]\nDaytimeImage = Images\\cab.png\n"; },
                   {"panel2.cfg:35: note: Images\\cab.png: no such image Images/cab.png"},

@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Object]\nStateFunction = PluginState [4] ; lamp\nRotateZFunction = pluginstate[10] / 400 * "
                   "pluginstate[11]\nStateFunction = pluginstate[a]\n",
                   true, {"4@2: PluginState [4]", "10@3: pluginstate[10]", "11@3: pluginstate[11]"},
-                  {"t/panel.animated:4: pluginstate[a]: the element is not a plain index, so it is not checked"}}),
+                  {"t/panel.animated:4: pluginstate[a]: the element is not a plain index, so it is not checked"}},
+        PanelCase{"AnimatedPostfix", "StateFunctionRPN = 12 pluginstate\nStateFunctionRPN = 3 2 + pluginstate\n", true,
+                  {"12@1: 12 pluginstate"},
+                  {"t/panel.animated:2: pluginstate without [N] or a plain N before it: the element it shows cannot "
+                   "be told"}}),
     [](const testing::TestParamInfo<PanelCase>& row) { return std::string(row.param.name); });
 
 // ---- sounds: [Ats] in both forms

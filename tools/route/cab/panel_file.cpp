@@ -84,8 +84,19 @@ AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path
             const size_t open = lower.find_first_not_of(' ', at + Function.size());
             const size_t close = open == std::string::npos ? open : lower.find(']', open);
             if (open == std::string::npos || lower[open] != '[' || close == std::string::npos) {
+                // The postfix form of a function (StateFunctionRPN = 12 pluginstate) gives N before it.
+                const std::string_view before = Trim(line.text.substr(0, at));
+                const size_t start = before.find_last_of(" \t=");
+                const std::string_view operand = before.substr(start == std::string_view::npos ? 0 : start + 1);
+                if (const auto index = ParseIndex(operand)) {
+                    animated.uses.push_back(
+                        {*index, std::string(operand) + " " + std::string(line.text.substr(at, Function.size())),
+                         line.number});
+                    continue;
+                }
                 animated.warnings.Add({path, line.number},
-                                      "pluginstate without [N]: the element it shows cannot be told");
+                                      "pluginstate without [N] or a plain N before it: the element it shows cannot be "
+                                      "told");
                 continue;
             }
             const std::string_view inside = line.text.substr(open + 1, close - open - 1);

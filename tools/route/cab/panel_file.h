@@ -4,7 +4,8 @@
 // openBVE / BVE 4 panel2.cfg or panel.cfg (ini form, ';' comments, no
 // header). In both, `Subject = atsN` shows element N; in the second, a
 // suffix dK picks a digit of it and `atc` stands for ats271. The
-// panel.animated objects of openBVE show `pluginstate[N]`.
+// panel.animated objects of openBVE show `pluginstate[N]` in their
+// functions, or `N pluginstate` in their postfix (RPN) ones.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 
 namespace cabatc::route::cab {
 
-inline constexpr bve5::FileKind InstrumentPanelKind{"BveTs Instrument Panel", "2.01", "instrument panel file"};
+inline constexpr bve5::FileKind InstrumentPanelKind{"BveTs Instrument Panel", "2.01", "BVE 5/6 panel file"};
 
 // The element that openBVE's subject `atc` shows.
 inline constexpr int32_t AtcSubjectIndex = 271;
@@ -41,7 +42,7 @@ struct PanelFile {
 PanelFile LoadPanelFile(const std::string& path);
 PanelFile ParsePanelFile(const std::string& bytes, const std::string& path);
 
-// A panel.animated file: every pluginstate[N] of its functions.
+// A panel.animated file: every pluginstate[N] (or N pluginstate) of its functions.
 struct AnimatedFile {
     std::string path;
     std::vector<PanelUse> uses;
