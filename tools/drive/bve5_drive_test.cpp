@@ -65,6 +65,8 @@ TEST_P(BundledBve5, AutomaticDriverServesEveryStopWithinItsMarginsWithoutAnAtcBr
             ASSERT_LE(e.speed, 25.0) << e.text;
         }
     }
+    // Its cab's sounds, every one of the built-in layout, go into the report.
+    EXPECT_TRUE(run.Find("^train sounds: 16 files in the report"));
     // Brook Lane's starter is held until its departure.
     EXPECT_TRUE(run.Find("^forced red of Brook Lane released: section at 2200 m"));
 }
