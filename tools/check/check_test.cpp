@@ -710,6 +710,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExampleCase>& row) { return std::string(row.param.name); });
 
 
+// The bundled BVE 5/6 scenario's vehicle, where the archive puts it: clean.
+TEST(BundledExamples, TheBve5ScenariosVehiclePasses) {
+    const TrainFolder folder({{"cabatc32.dll", Cabatc32()}, {"cabatc64.dll", Cabatc64()}});
+    for (const char* scenarios : {"scenarios/check", "scenarios/bve5"}) {
+        fs::create_directories(fs::path(folder.Root()) / scenarios);
+        fs::copy(fs::path(CABATC_SOURCE_DIR) / scenarios, fs::path(folder.Root()) / scenarios,
+                 fs::copy_options::recursive);
+    }
+    const ProgramRun run = RunCheck({"scenarios/bve5/scenario.txt"}, folder.Root());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("0 faults, 0 warnings, 0 notes: the train passes"), std::string::npos) << run.out;
+}
+
 // Every example in the guide's table of findings is one of these rows' findings.
 TEST(GuideTable, ShowsFindingsOfTheseTrains) {
     std::set<std::string> findings;
