@@ -29,12 +29,7 @@ namespace {
 
 namespace bve5 = cabatc::route::bve5;
 
-void Expect(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "bve5 readers: %s\n", what);
-        __builtin_trap();
-    }
-}
+void Expect(bool holds, const char* what) { cabatc::fuzz::Expect("bve5 readers", holds, what); }
 
 
 template <typename T>
@@ -112,14 +107,7 @@ bool Same(const bve5::MapFile& a, const bve5::MapFile& b) {
 
 template <typename Read>
 void Refused(Read read) {
-    try {
-        read();
-    } catch (const cabatc::route::RouteError& error) {
-        if (!cabatc::fuzz::IsRefusal(error.what())) {
-            std::fprintf(stderr, "bve5 readers: a refusal without FILE:LINE: \"%s\"\n", error.what());
-            __builtin_trap();
-        }
-    }
+    cabatc::fuzz::Refused("bve5 readers", read);
 }
 
 }  // namespace

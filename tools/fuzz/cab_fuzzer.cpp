@@ -24,23 +24,11 @@ namespace {
 
 namespace cab = cabatc::route::cab;
 
-void Expect(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "cab readers: %s\n", what);
-        __builtin_trap();
-    }
-}
+void Expect(bool holds, const char* what) { cabatc::fuzz::Expect("cab readers", holds, what); }
 
 template <typename Read>
 void Refused(Read read) {
-    try {
-        read();
-    } catch (const cabatc::route::RouteError& error) {
-        if (!cabatc::fuzz::IsRefusal(error.what())) {
-            std::fprintf(stderr, "cab readers: a refusal without FILE:LINE: \"%s\"\n", error.what());
-            __builtin_trap();
-        }
-    }
+    cabatc::fuzz::Refused("cab readers", read);
 }
 
 void CheckUses(const std::vector<cab::PanelUse>& uses, int lines) {
