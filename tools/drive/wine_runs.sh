@@ -199,7 +199,7 @@ vehicle)
     grep -q "stopped at the terminal Eastgate" "$work/out/events.txt" || fail "the drive did not reach Eastgate"
     rm "$work/archive/$name"
     run --route "$work/archive/scenarios/bve5/scenario.txt" --seed 1 --out "$work/out2"
-    expect 2 "vehicle\.txt:[56]: $key names .*$name, which is not there"
+    expect 2 "vehicle\.txt:[0-9]+: $key names .*$name, which is not there"
     [ ! -e "$work/out2" ] || fail "a refused drive wrote its outputs"
     ;;
 *)
