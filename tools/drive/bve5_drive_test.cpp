@@ -73,6 +73,17 @@ TEST_P(BundledBve5, AutomaticDriverServesEveryStopWithinItsMarginsWithoutAnAtcBr
 
 INSTANTIATE_TEST_SUITE_P(Seeds, BundledBve5, testing::Values(1U, 9U));
 
+// The careless driver runs over the signals' limits, which the warnings name as such.
+TEST(Bve5Drive, OverASignalsLimitIsWarnedOfAsTheSignals) {
+    const DriveRun run = RunDrive("bve5-careless", {"--route", (Bundled() / "scenario.txt").string(), "--seed", "1",
+                                                    "--driver", "careless", "--no-chart", "--no-report"});
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    const auto over = run.Find("^warning: over the signal limit of 25 km/h by [0-9.]+ km/h from ");
+    ASSERT_TRUE(over);
+    EXPECT_GE(over->position, 1600.0);
+    EXPECT_TRUE(run.Find("^warning: over the line limit of 70 km/h by "));
+}
+
 // Sections at 0, 200, 600 and 1000 m; the preceding train stands in the one at
 // 600 m until 10:01:00, when its last pass is due and it leaves the line.
 constexpr const char* SmallMap = R"(BveTs Map 2.02

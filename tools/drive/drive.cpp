@@ -458,14 +458,16 @@ private:
         const double speed = std::abs(static_cast<double>(lastSpeed_));
         const bool over = !driveOver && limit < NoLimit && speed > limit;
         if (overLimit_ > 0.0 && (!over || limit != overLimit_)) {
-            Warn("over the line limit of " + Fixed(overLimit_, 0) + " km/h by " + Fixed(overBy_, 1) + " km/h from " +
-                     Fixed(overFrom_, 0) + " m to " + Fixed(overTo_, 0) + " m",
-                 "over the line limit of " + Fixed(overLimit_, 0) + " km/h");
+            const std::string what = std::string("over the ") + overName_ + " of " + Fixed(overLimit_, 0) + " km/h";
+            Warn(what + " by " + Fixed(overBy_, 1) + " km/h from " + Fixed(overFrom_, 0) + " m to " + Fixed(overTo_, 0) +
+                     " m",
+                 what);
             overLimit_ = 0.0;
         }
         if (over) {
             if (overLimit_ == 0.0) {
                 overLimit_ = limit;
+                overName_ = line_.LimitName();
                 overFrom_ = train_.Position();
                 overBy_ = 0.0;
             }
@@ -535,6 +537,7 @@ private:
 
     std::vector<Warning> warnings_;
     double overLimit_ = 0.0;  // km/h: the line limit the train is over, 0 while it is not
+    const char* overName_ = "line limit";  // what that limit is
     double overBy_ = 0.0;  // km/h, the most
     double overFrom_ = 0.0;  // m
     double overTo_ = 0.0;  // m

@@ -73,6 +73,8 @@ public:
     // For the automatic driver: the line limit over the train (NoLimit for
     // none), when it may leave (ms) and what it must slow down or stop for.
     virtual double Limit() const = 0;
+    // What that limit is, for the warnings: a line's, or a signal's where that is the lower.
+    virtual const char* LimitName() const { return "line limit"; }
     virtual int32_t HoldUntil() const = 0;
     virtual void Ahead(const TrainAt& train, bool atcInService, std::vector<Constraint>& ahead) = 0;
 

@@ -31,6 +31,7 @@ public:
     void Pass(const TrainAt& train, LineEvents& events) override;
     void DoorsClosed() override { openStation_ = -1; }
     double Limit() const override { return std::min(lineLimit_, signalLimit_); }
+    const char* LimitName() const override { return signalLimit_ < lineLimit_ ? "signal limit" : "line limit"; }
     int32_t HoldUntil() const override { return holdUntil_; }
     void Ahead(const TrainAt& train, bool atcInService, std::vector<Constraint>& ahead) override;
     const LineCells* Cells(double position) override;
