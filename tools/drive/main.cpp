@@ -357,10 +357,10 @@ int Drive(int argc, char** argv) {
         "a BVE 5/6 map or scenario (and a train.dat or BVE 5/6 vehicle), its sections, signals,\n"
         "beacons, stations and limits, with the automatic driver unless the scenario gives a\n"
         "script. A vehicle's Ats32 (Ats64) is the plug-in that the Windows drive cabatc-drive.exe\n"
-        "(cabatc-drive64.exe) loads unless --library is given. A bad route or train file is reported as FILE:LINE: what is\n"
-        "wrong, with exit status 2. Warnings (overruns, red signals passed, ATC brakes, steps\n"
-        "that never came due, keys that changed nothing) are marked in events.txt and summed\n"
-        "up on stderr. See docs/route-authors.md.\n"
+        "(cabatc-drive64.exe) loads unless --library is given. A bad route or train file is\n"
+        "reported as FILE:LINE: what is wrong, with exit status 2. Warnings (overruns, red\n"
+        "signals passed, ATC brakes, steps that never came due, keys that changed nothing) are\n"
+        "marked in events.txt and summed up on stderr. See docs/route-authors.md.\n"
         "Exit status: 0 done, 1 the drive or its outputs failed (or, with --strict, warned), 2 a\n"
         "bad argument, scenario, route, train or settings file, " +
             platform::StopHelp,

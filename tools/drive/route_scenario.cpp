@@ -150,15 +150,17 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
     const uint32_t chosen = seed != nullptr ? *seed : std::random_device{}();
     try {
         namespace bve5 = route::bve5;
-        if (bve5::FormOf(route) == bve5::FileForm::Scenario) {
+        bve5::FileForm form = bve5::FormOf(route);
+        if (form == bve5::FileForm::Scenario) {
             const bve5::ScenarioFile picked = bve5::LoadScenario(route, chosen);
             run.bve5Scenario = route;
             route = picked.route.path;
             if (train.empty()) {
                 train = picked.vehicle.path;
             }
+            form = bve5::FormOf(route);
         }
-        if (bve5::FormOf(route) == bve5::FileForm::Map) {
+        if (form == bve5::FileForm::Map) {
             run.route = bve5::RouteOfMap(bve5::LoadMap(route, chosen));
         } else {
             run.route = route::LoadRoute(route, chosen);
@@ -174,14 +176,7 @@ int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::st
                                                            : bve5::LoadVehicleParameters(
                                                                  run.vehicle->parameters.path,
                                                                  {train, run.vehicle->parameters.line});
-            // The vehicle file's warnings, then its parameters'.
-            std::vector<route::FileWarning> warnings;
-            for (const bve5::Warning& warning : run.vehicle->warnings.kept) {
-                warnings.push_back({warning.where.file, warning.where.line, warning.text});
-            }
-            run.train = bve5::TrainOfVehicle(parameters, train);
-            warnings.insert(warnings.end(), run.train->warnings.begin(), run.train->warnings.end());
-            run.train->warnings = std::move(warnings);
+            run.train = bve5::TrainOfVehicle(*run.vehicle, parameters);
             run.soundFile = run.vehicle->sound.path;
         } else if (!train.empty()) {
             run.train = route::LoadTrain(train);

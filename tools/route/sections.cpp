@@ -156,15 +156,12 @@ int32_t SectionModel::Aspect(int section, int occupied) const {
     if (behavior_ == SectionBehavior::Default) {
         // Only the count of clear sections up to the first red one ahead
         // matters, so the holds and the train answer it without the whole line.
-        if (Held(section)) {
-            return own.front();
-        }
         int red = FirstHeldFrom(section + 1);
         if (occupied > section && (red < 0 || occupied < red)) {
             red = occupied;
         }
-        const size_t top = own.size() - 1;
-        return own[red >= 0 ? std::min(static_cast<size_t>(red - section), top) : top];
+        return Shown(own, behavior_, Held(section), red >= 0 ? static_cast<size_t>(red - section - 1) : 0, red >= 0,
+                     false, 0);
     }
     // The train behind the section, or a held one between them: the holds decide.
     const int held = FirstHeldFrom(section);
@@ -172,12 +169,9 @@ int32_t SectionModel::Aspect(int section, int occupied) const {
         return HeldAspects()[static_cast<size_t>(section)];
     }
     // The train's section is the first red one ahead: the clear ones from it
-    // back to `section` follow from it.
+    // back to `section` follow from it, each from the next one's aspect.
     const auto red = static_cast<size_t>(occupied);
     const auto target = static_cast<size_t>(section);
-    if (behavior_ == SectionBehavior::Default) {
-        return Shown(own, behavior_, false, red - target - 1, true, false, 0);  // only the count matters
-    }
     int32_t next = Shown(sections_[red].aspects, behavior_, true, 0, true, false, 0);
     for (size_t k = red; k-- > target;) {
         next = Shown(sections_[k].aspects, behavior_, false, red - k - 1, true, false, next);

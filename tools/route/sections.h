@@ -57,9 +57,11 @@ bool ForcedRedHolds(const ForcedRed& station, std::optional<int32_t> stoppedAt, 
 std::optional<int64_t> ForcedRedRelease(const ForcedRed& station, std::optional<int32_t> stoppedAt);
 
 // The sections' aspects as a drive needs them, frame after frame: with the
-// held sections red and the train in one section. The aspects with the holds
-// alone are worked out once for each change of the holds; the train's own
-// section changes only the few sections behind it up to the next red one, so
+// held sections red and the train in one section. In the default behaviour a
+// section's aspect follows from the first red section ahead of it, found
+// among the holds. In the simplified one the aspects with the holds alone are
+// worked out once for each change of the holds, and the train's own section
+// changes only the few sections behind it up to the next red one. Either way
 // a frame's question costs the same on any length of route.
 class SectionModel {
 public:

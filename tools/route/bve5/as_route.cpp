@@ -21,9 +21,7 @@ constexpr std::pair<std::string_view, FileForm> Forms[] = {
     {ScenarioKind.format, FileForm::Scenario},
 };
 
-std::vector<FileWarning> WarningsOf(const Warnings& warnings) {
-    std::vector<FileWarning> out;
-    out.reserve(warnings.kept.size() + 1);
+void AddWarnings(const Warnings& warnings, std::vector<FileWarning>& out) {
     for (const Warning& warning : warnings.kept) {
         out.push_back({warning.where.file, warning.where.line, warning.text});
     }
@@ -31,7 +29,6 @@ std::vector<FileWarning> WarningsOf(const Warnings& warnings) {
         const Where& last = warnings.kept.back().where;
         out.push_back({last.file, last.line, std::to_string(warnings.dropped) + " more warnings from here on are not listed"});
     }
-    return out;
 }
 
 }  // namespace
@@ -112,12 +109,12 @@ RouteFile RouteOfMap(const MapFile& map) {
     route.end = map.end;
     route.skippedCount = map.skippedCount;
     route.skipped = map.skipped;
-    route.warnings = WarningsOf(map.warnings);
+    AddWarnings(map.warnings, route.warnings);
     return route;
 }
 
-TrainFile TrainOfVehicle(const VehicleParameters& parameters, const std::string& vehiclePath) {
-    TrainFile train = DefaultTrain(vehiclePath);
+TrainFile TrainOfVehicle(const VehicleFile& vehicle, const VehicleParameters& parameters) {
+    TrainFile train = DefaultTrain(vehicle.path);
     train.version = parameters.version;
     train.powerNotches = parameters.powerNotches;
     train.brakeNotches = parameters.brakeNotches;
@@ -126,7 +123,8 @@ TrainFile TrainOfVehicle(const VehicleParameters& parameters, const std::string&
     train.trailerCars = parameters.trailers;
     train.carLength = parameters.carLength;
     train.power.assign(static_cast<size_t>(std::max(parameters.powerNotches, 0)), DefaultPower);
-    train.warnings = WarningsOf(parameters.warnings);
+    AddWarnings(vehicle.warnings, train.warnings);
+    AddWarnings(parameters.warnings, train.warnings);
     return train;
 }
 

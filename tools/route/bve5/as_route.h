@@ -28,10 +28,11 @@ FileForm FormOf(const std::string& path);
 // beacon's on (the preceding train's, or a station's).
 RouteFile RouteOfMap(const MapFile& map);
 
-// The train of a vehicle's parameters: its handles, ATS notch and cars, with
-// a train.dat's defaults for what the drive does not read of a BVE 5/6
-// vehicle (the performance curves: 2 km/h/s to 40 km/h in every notch, a
-// full service brake of 1 km/h/s).
-TrainFile TrainOfVehicle(const VehicleParameters& parameters, const std::string& vehiclePath);
+// The train of a vehicle and its parameters: its handles, ATS notch and
+// cars, with a train.dat's defaults for what the drive does not read of a
+// BVE 5/6 vehicle (the performance curves: 2 km/h/s to 40 km/h in every
+// notch, a full service brake of 1 km/h/s); the vehicle file's warnings, then
+// its parameters'.
+TrainFile TrainOfVehicle(const VehicleFile& vehicle, const VehicleParameters& parameters);
 
 }  // namespace cabatc::route::bve5
