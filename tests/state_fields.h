@@ -21,24 +21,25 @@ struct StateField {
     double loadValue;
 };
 
-// The layout as one number, so that the report shows a layout that differs:
-// a digest of every index, exact in a double.
-constexpr double LayoutDigest(const Layout& layout) {
+// The layout in force as one number, so that the report shows a layout that
+// differs: a digest of every index, exact in a double.
+constexpr double LayoutDigest(const LayoutPlan& plan) {
     uint64_t digest = 14695981039346656037ULL;
     const auto mix = [&digest](int32_t value) {
         digest = (digest ^ static_cast<uint32_t>(value)) * 1099511628211ULL;
     };
-    mix(layout.arraySize);
-    for (const int32_t index : layout.panel) {
+    for (const int32_t index : plan.panel) {
         mix(index);
     }
-    for (const int32_t index : layout.sound) {
+    for (const int32_t index : plan.sound) {
         mix(index);
     }
-    for (const int32_t key : layout.key) {
+    mix(plan.panelLast);
+    mix(plan.soundLast);
+    for (const int32_t key : plan.key) {
         mix(key);
     }
-    for (const int32_t type : layout.beacon) {
+    for (const int32_t type : plan.beacon) {
         mix(type);
     }
     return static_cast<double>(digest >> 11U);
@@ -49,7 +50,7 @@ constexpr double LayoutDigest(const Layout& layout) {
 
 inline constexpr StateField StateFields[] = {
     StateField{"Settings (digest)", [](const PluginState& s) { return LayoutDigest(s.Settings); },
-               LayoutDigest(BuiltInLayout())},
+               LayoutDigest(PlanLayout(BuiltInLayout()))},
     CABATC_FIELD(CustomLayout, 0),
     CABATC_FIELD(MaxServiceNotch, 0),
     CABATC_FIELD(EmergencyNotch, 0),

@@ -11,6 +11,21 @@ namespace {
 // The built-in layout, taken from the contract's maps when the library is
 // compiled, so that the frame writes through constants of its own.
 constexpr Layout BuiltIn = BuiltInLayout();
+// The built-in layout writes every output, so its stores need no test.
+constexpr bool WritesEveryOutput(const Layout& layout) {
+    for (const int32_t index : layout.panel) {
+        if (index == NoIndex) {
+            return false;
+        }
+    }
+    for (const int32_t index : layout.sound) {
+        if (index == NoIndex) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(WritesEveryOutput(BuiltIn));
 
 // Outputs that a map sends to consecutive indexes, as runs: values held side
 // by side in the record then go out as one copy per run.
@@ -58,34 +73,51 @@ void CopyRuns(int32_t* __restrict to, const int32_t* values) {
     CopyRuns<Runs>(to, values, std::make_index_sequence<Runs.count>{});
 }
 
-// One output of a layout; an output set to none is not written.
-void Put(int32_t* __restrict array, int32_t index, int32_t value) {
-    if (index != NoIndex) {
-        array[index] = value;
+// What panel output `output` shows.
+[[gnu::always_inline]] inline int32_t PanelValue(const PluginState& s, int output) {
+    switch (output) {
+        case PanelDark0:
+        case PanelDark1:
+        case PanelDark2:
+            return 0;
+        case PanelAtcCode:
+        case PanelAtcCodeRepeat:
+            return s.AtcIndication;
+        case PanelWiper:
+            return s.WiperPosition;
+        case PanelDoorClosedLamp:
+            return s.DoorClosedLamp;
+        case PanelBrakeLamp:
+            return s.BrakeLamp;
+        case PanelBcPressureLamp:
+            return s.BcPressureLamp;
+        case PanelSignalAlarmLamp:
+            return s.SignalAlarmActive;
+        case PanelAtcInService:
+            return s.AtcPowered;
+        default:
+            return s.CarDoorLamp[output - PanelCarDoor1];
     }
 }
 
-// Every panel output but the car door lamps, at the indexes of `at`: the
-// built-in map's constants, or the settings file's layout.
-[[gnu::always_inline]] inline void WritePanelValues(const PluginState& s, int32_t* __restrict panel,
-                                                    const int32_t* at) {
-    Put(panel, at[PanelDark0], 0);
-    Put(panel, at[PanelDark1], 0);
-    Put(panel, at[PanelDark2], 0);
-    Put(panel, at[PanelAtcCode], s.AtcIndication);
-    Put(panel, at[PanelAtcCodeRepeat], s.AtcIndication);
-    Put(panel, at[PanelWiper], s.WiperPosition);
-    Put(panel, at[PanelDoorClosedLamp], s.DoorClosedLamp);
-    Put(panel, at[PanelBrakeLamp], s.BrakeLamp);
-    Put(panel, at[PanelBcPressureLamp], s.BcPressureLamp);
-    Put(panel, at[PanelSignalAlarmLamp], s.SignalAlarmActive);
-    Put(panel, at[PanelAtcInService], s.AtcPowered);
+// Panel outputs `Output...` at the indexes of `at`, in map order (which
+// decides between outputs that share an index): each store has its output
+// and so its value fixed when the library is compiled.
+template <int... Output>
+[[gnu::always_inline]] inline void StorePanel(const PluginState& s, int32_t* __restrict panel, const int32_t* at,
+                                              std::integer_sequence<int, Output...> /*outputs*/) {
+    ((panel[at[Output]] = PanelValue(s, Output)), ...);
+}
+template <int... Output>
+[[gnu::always_inline]] inline void StoreSound(const PluginState& s, int32_t* __restrict sound, const int32_t* at,
+                                              std::integer_sequence<int, Output...> /*outputs*/) {
+    ((sound[at[Output]] = s.SoundCommand[Output]), ...);
 }
 
 // The built-in layout, from its constants.
 void WriteBuiltIn(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
     if (panel != nullptr) {
-        WritePanelValues(s, panel, BuiltIn.panel);
+        StorePanel(s, panel, BuiltIn.panel, std::make_integer_sequence<int, PanelCarDoor1>{});
         CopyRuns<CarDoorRuns>(panel, s.CarDoorLamp);
     }
     if (sound != nullptr) {
@@ -93,18 +125,21 @@ void WriteBuiltIn(const PluginState& s, int32_t* __restrict panel, int32_t* __re
     }
 }
 
-// The layout of a settings file, output by output.
-void WriteByLayout(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
-    const Layout& layout = s.Settings;
-    if (panel != nullptr) {
-        WritePanelValues(s, panel, layout.panel);
-        for (int car = 0; car < CarCount; ++car) {
-            Put(panel, layout.panel[PanelCarDoor1 + car], s.CarDoorLamp[car]);
+// A layout read at Load, by its plan: every output stored without a test.
+// The sink is the last written output's index, so only outputs set to none
+// after it in map order can have left a value there: then it is stored again.
+void WriteByPlan(const PluginState& s, int32_t* __restrict panel, int32_t* __restrict sound) {
+    const LayoutPlan& plan = s.Settings;
+    if (panel != nullptr && plan.panelLast >= 0) {
+        StorePanel(s, panel, plan.panel, std::make_integer_sequence<int, PanelOutputCount>{});
+        if (plan.panelLast != PanelOutputCount - 1) {
+            panel[plan.panel[plan.panelLast]] = PanelValue(s, plan.panelLast);
         }
     }
-    if (sound != nullptr) {
-        for (int output = 0; output < SoundOutputCount; ++output) {
-            Put(sound, layout.sound[output], s.SoundCommand[output]);
+    if (sound != nullptr && plan.soundLast >= 0) {
+        StoreSound(s, sound, plan.sound, std::make_integer_sequence<int, SoundOutputCount>{});
+        if (plan.soundLast != SoundOutputCount - 1) {
+            sound[plan.sound[plan.soundLast]] = s.SoundCommand[plan.soundLast];
         }
     }
 }
@@ -115,7 +150,7 @@ void WriteOutputs(PluginState& s, int32_t* __restrict panel, int32_t* __restrict
     if (s.CustomLayout == 0) {
         WriteBuiltIn(s, panel, sound);
     } else {
-        WriteByLayout(s, panel, sound);
+        WriteByPlan(s, panel, sound);
     }
     for (int32_t& command : s.SoundCommand) {
         command = SoundContinue;

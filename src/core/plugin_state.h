@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/layout_plan.h"
 #include "plugin_contract.h"
 #include "settings.h"
 
@@ -30,7 +31,7 @@ struct PluginState {
 
     // Where the outputs go and which numbers the keys and beacon types are:
     // the settings file's, read at Load, or the built-in layout.
-    Layout Settings = BuiltInLayout();
+    LayoutPlan Settings = PlanLayout(BuiltInLayout());
     int32_t CustomLayout = 0;  // Settings differs from the built-in layout
 
     // The handle command that the frame returns, with ReverserPosition: the

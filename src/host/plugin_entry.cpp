@@ -15,7 +15,7 @@ namespace cabatc {
 // Load takes the layout; Load and Dispose otherwise leave the state as it
 // is, which lives as long as the library.
 void Load(PluginState& s, const Layout& settings) {
-    s.Settings = settings;
+    s.Settings = PlanLayoutAtLoad(settings);
     s.CustomLayout = IsBuiltInLayout(settings) ? 0 : 1;
 }
 void Dispose(PluginState& /*s*/) {}

@@ -123,9 +123,10 @@ public:
         switch (call.op) {
             case Op::Load: {
                 PluginState expected = s_;
-                expected.Settings = layout_;
+                expected.Settings = cabatc::PlanLayout(layout_);
                 expected.CustomLayout = cabatc::IsBuiltInLayout(layout_) ? 0 : 1;
                 cabatc::Load(s_, layout_);
+                inForce_ = layout_;
                 Expect(Bytes(s_) == Bytes(expected), "Load changed more than the layout");
                 break;
             }
@@ -190,6 +191,7 @@ public:
 private:
     void FreshLibrary() {
         s_ = PluginState{};
+        inForce_ = cabatc::BuiltInLayout();
         brakeOutputs_.clear();
         brakeOutputWritten_ = false;
         clockForward_ = true;
@@ -233,8 +235,7 @@ private:
     // every other one the canary. (Before Load the built-in layout is in force.)
     void CheckPanel(bool null) {
         const int32_t* p = panel_.get();
-        const Layout& layout = s_.Settings;
-        const auto outputs = OutputsAt(layout.panel);
+        const auto outputs = OutputsAt(inForce_.panel);
         const int32_t values[cabatc::PanelCarDoor1] = {
             0, 0, 0, s_.AtcIndication, s_.AtcIndication, s_.WiperPosition, s_.DoorClosedLamp,
             s_.BrakeLamp, s_.BcPressureLamp, s_.SignalAlarmActive, s_.AtcPowered};
@@ -252,7 +253,7 @@ private:
 
     void CheckSound(bool null) {
         const int32_t* p = sound_.get();
-        const auto outputs = OutputsAt(s_.Settings.sound);
+        const auto outputs = OutputsAt(inForce_.sound);
         for (int i = 0; i < arraySize_; ++i) {
             if (null || outputs[static_cast<size_t>(i)] < 0) {
                 Expect(p[i] == Canary, "Elapse wrote a sound element outside the layout");
@@ -306,6 +307,7 @@ private:
     }
 
     Layout layout_;  // what every Load loads
+    Layout inForce_;  // the built-in layout until the first Load, then layout_
     int arraySize_;
     PluginState s_{};
     std::unique_ptr<int32_t[]> panel_;  // exactly as large as the host's, so that ASan sees overruns
