@@ -19,8 +19,9 @@ frames=${2:-200000}
 # Instructions per Elapse, by weather.
 declare -A budget=([showers]=110 [rain]=120)
 # A moved layout's instructions per Elapse against the built-in layout's: the
-# output-by-output writing of a layout read at Load costs some 2.3 times today.
-moved_limit=2.4
+# plan of a layout read at Load stores each output at an index loaded from the
+# record, where the built-in layout's are constants (docs/performance.md).
+moved_limit=1.85
 moved_layouts=(tests/layouts/moved.ini tests/layouts/second-plugin.ini)
 
 cmake --preset native -B "$build" >/dev/null
