@@ -12,20 +12,15 @@ namespace {
 // compiled, so that the frame writes through constants of its own.
 constexpr Layout BuiltIn = BuiltInLayout();
 // The built-in layout writes every output, so its stores need no test.
-constexpr bool WritesEveryOutput(const Layout& layout) {
-    for (const int32_t index : layout.panel) {
-        if (index == NoIndex) {
-            return false;
+constexpr bool AnyNone(const int32_t* indexes, int count) {
+    for (int output = 0; output < count; ++output) {
+        if (indexes[output] == NoIndex) {
+            return true;
         }
     }
-    for (const int32_t index : layout.sound) {
-        if (index == NoIndex) {
-            return false;
-        }
-    }
-    return true;
+    return false;
 }
-static_assert(WritesEveryOutput(BuiltIn));
+static_assert(!AnyNone(BuiltIn.panel, PanelOutputCount) && !AnyNone(BuiltIn.sound, SoundOutputCount));
 
 // Outputs that a map sends to consecutive indexes, as runs: values held side
 // by side in the record then go out as one copy per run.
