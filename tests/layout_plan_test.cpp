@@ -29,6 +29,7 @@
 #include "host/plugin_entry.h"
 #include "plugin_contract.h"
 #include "settings.h"
+#include "support/environment.h"
 
 namespace cabatc::test {
 namespace {
@@ -307,21 +308,9 @@ protected:
         builtIn.Close();
         moved.Close();
         Active = nullptr;
-        Restore("TMPDIR", savedTmpdir);
-        Restore("CABATC_SETTINGS", savedSettings);
+        RestoreVariable("TMPDIR", savedTmpdir);
+        RestoreVariable("CABATC_SETTINGS", savedSettings);
         fs::remove_all(folder);
-    }
-
-    static std::optional<std::string> Variable(const char* name) {
-        const char* value = getenv(name);
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
     }
 
     static void Open(host::PluginLibrary& library, const fs::path& path) {

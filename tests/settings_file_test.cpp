@@ -19,6 +19,7 @@
 #include "common/test_host.h"
 #include "plugin_contract.h"
 #include "settings.h"
+#include "support/environment.h"
 
 namespace cabatc::test {
 namespace {
@@ -56,18 +57,6 @@ protected:
         RestoreVariable("TMPDIR", savedTmpdir);
         RestoreVariable("CABATC_SETTINGS", savedSettings);
         fs::remove_all(folder);
-    }
-
-    static std::optional<std::string> Variable(const char* name) {
-        const char* value = getenv(name);
-        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void RestoreVariable(const char* name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
     }
 
     void Open(const fs::path& path) {
