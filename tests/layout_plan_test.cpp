@@ -5,7 +5,6 @@
 // output's built-in index, and no other element may change. Then, below the
 // exports, layouts that the settings reader refuses (outputs sharing an
 // index), against a writer that goes output by output in map order.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -15,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -29,7 +27,7 @@
 #include "host/plugin_entry.h"
 #include "plugin_contract.h"
 #include "settings.h"
-#include "support/environment.h"
+#include "support/library_folder.h"
 
 namespace cabatc::test {
 namespace {
@@ -297,30 +295,18 @@ host::PluginApi LockstepApi() {
 class MovedLayout : public ::testing::TestWithParam<LayoutCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cabatc-plan-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        savedTmpdir = Variable("TMPDIR");
-        savedSettings = Variable("CABATC_SETTINGS");
-        setenv("TMPDIR", folder.c_str(), 1);
+        ASSERT_TRUE(own.Enter("cabatc-plan"));
+        folder = own.Path();
     }
     void TearDown() override {
         builtIn.Close();
         moved.Close();
         Active = nullptr;
-        RestoreVariable("TMPDIR", savedTmpdir);
-        RestoreVariable("CABATC_SETTINGS", savedSettings);
-        fs::remove_all(folder);
+        own.Leave();
     }
 
-    static void Open(host::PluginLibrary& library, const fs::path& path) {
-        const char* missing = nullptr;
-        ASSERT_TRUE(library.Open(path.c_str(), &missing)) << (missing != nullptr ? missing : dlerror());
-    }
-
+    LibraryFolder own;
     fs::path folder;
-    std::optional<std::string> savedTmpdir;
-    std::optional<std::string> savedSettings;
     host::PluginLibrary builtIn;
     host::PluginLibrary moved;
 };
@@ -338,8 +324,8 @@ TEST_P(MovedLayout, WritesWhatTheBuiltInLayoutWritesAtItsIndexes) {
     // built-in layout. The build's library reads the settings file.
     const fs::path copy = folder / "libcabatc.so";
     fs::copy_file(CABATC_LIBRARY, copy);
-    Open(builtIn, copy);
-    Open(moved, CABATC_LIBRARY);
+    OpenLibrary(builtIn, copy);
+    OpenLibrary(moved, CABATC_LIBRARY);
     step.builtIn = &builtIn.Api();
     step.moved = &moved.Api();
     Active = &step;

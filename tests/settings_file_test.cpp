@@ -1,7 +1,6 @@
 // The settings file as the built library finds it at Load: named by
 // CABATC_SETTINGS or beside the library, its layout applied through the
 // exports, a faulty file refused whole, and the report in the temporary folder.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,14 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 
 #include "common/plugin_api.h"
 #include "common/test_host.h"
 #include "plugin_contract.h"
 #include "settings.h"
-#include "support/environment.h"
+#include "support/library_folder.h"
 
 namespace cabatc::test {
 namespace {
@@ -43,26 +41,16 @@ void WriteText(const fs::path& path, const std::string& text) {
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/cabatc-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        savedTmpdir = Variable("TMPDIR");
-        savedSettings = Variable("CABATC_SETTINGS");
-        setenv("TMPDIR", folder.c_str(), 1);
-        unsetenv("CABATC_SETTINGS");
+        ASSERT_TRUE(own.Enter("cabatc-settings"));
+        folder = own.Path();
     }
 
     void TearDown() override {
         library.Close();
-        RestoreVariable("TMPDIR", savedTmpdir);
-        RestoreVariable("CABATC_SETTINGS", savedSettings);
-        fs::remove_all(folder);
+        own.Leave();
     }
 
-    void Open(const fs::path& path) {
-        const char* missing = nullptr;
-        ASSERT_TRUE(library.Open(path.c_str(), &missing)) << (missing != nullptr ? missing : dlerror());
-    }
+    void Open(const fs::path& path) { OpenLibrary(library, path); }
 
     // Load and the usual start, with the ATC in service.
     void Start() {
@@ -96,9 +84,8 @@ protected:
 
     std::string Report() const { return ReadText(folder / "cabatc.log"); }
 
+    LibraryFolder own;
     fs::path folder;
-    std::optional<std::string> savedTmpdir;
-    std::optional<std::string> savedSettings;
     host::PluginLibrary library;
     std::array<int32_t, ExtendedSize> panel{};
     std::array<int32_t, ExtendedSize> sound{};
