@@ -13,8 +13,10 @@
 #endif
 
 namespace {
-// Constant-initialized: holds the load-time values before the host's first call.
-cabatc::PluginState State;
+// Constant-initialized, which constinit makes the compiler prove: the DLLs run
+// no start-up code, so a state left to a dynamic initializer would start as
+// zeros.
+constinit cabatc::PluginState State;
 }  // namespace
 
 extern "C" {
