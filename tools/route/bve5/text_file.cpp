@@ -208,17 +208,21 @@ std::string ReadNamedFile(const std::string& path, size_t limit, const Where& wh
     return bytes;
 }
 
-std::vector<NumberedLine> BodyLines(std::string_view body, std::string_view comment) {
+std::vector<NumberedLine> NumberedLines(std::string_view text, std::string_view comment, int firstNumber) {
     std::vector<NumberedLine> lines;
-    int number = 1;
-    for (std::string_view line : SplitLines(body)) {
-        ++number;
+    int number = firstNumber;
+    for (std::string_view line : SplitLines(text)) {
         line = Trim(line.substr(0, line.find_first_of(comment)));
         if (!line.empty()) {
             lines.push_back({line, number});
         }
+        ++number;
     }
     return lines;
+}
+
+std::vector<NumberedLine> BodyLines(std::string_view body, std::string_view comment) {
+    return NumberedLines(body, comment, 2);
 }
 
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {

@@ -81,13 +81,16 @@ std::string ReadNamedFile(const std::string& path, size_t limit, const Where& wh
 // Files other than maps, which need no more.
 inline constexpr size_t MaxSmallFileBytes = size_t{16} << 20U;
 
-// The lines of a file's body, numbered from 2 (the header is line 1), each
-// without the comment that begins at the first of `comment`'s characters and
-// trimmed; blank lines left out.
+// The lines of `text`, the first numbered `firstNumber`, each without the
+// comment that begins at the first of `comment`'s characters and trimmed;
+// blank lines left out. The lines are views into `text`.
 struct NumberedLine {
     std::string_view text;
     int number;
 };
+std::vector<NumberedLine> NumberedLines(std::string_view text, std::string_view comment, int firstNumber);
+
+// The lines of a file's body, numbered from 2 (the header is line 1).
 std::vector<NumberedLine> BodyLines(std::string_view body, std::string_view comment);
 
 // `Key = value`, both trimmed; nullopt for a line without '='.

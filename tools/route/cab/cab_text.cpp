@@ -1,6 +1,6 @@
 #include "cab/cab_text.h"
 
-#include "preprocess.h"  // Lower, SplitLines, Trim
+#include "preprocess.h"  // Lower, Trim
 #include "text_encoding.h"
 
 namespace cabatc::route::cab {
@@ -10,16 +10,7 @@ std::string HeaderlessText(const std::string& bytes) {
 }
 
 std::vector<bve5::NumberedLine> HeaderlessLines(std::string_view text, std::string_view comment) {
-    std::vector<bve5::NumberedLine> lines;
-    int number = 0;
-    for (std::string_view line : SplitLines(text)) {
-        ++number;
-        line = Trim(line.substr(0, line.find_first_of(comment)));
-        if (!line.empty()) {
-            lines.push_back({line, number});
-        }
-    }
-    return lines;
+    return bve5::NumberedLines(text, comment, 1);
 }
 
 bool HasHeader(std::string_view bytes, std::string_view format) {

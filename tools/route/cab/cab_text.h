@@ -32,9 +32,7 @@ inline constexpr size_t MaxCabFileBytes = bve5::MaxSmallFileBytes;
 // as Shift_JIS.
 std::string HeaderlessText(const std::string& bytes);
 
-// The lines of a headerless file's text, numbered from 1, each without the
-// comment that begins at the first of `comment`'s characters and trimmed;
-// blank lines left out. The lines are views into `text`.
+// The lines of a headerless file's text, numbered from 1 (bve5::NumberedLines).
 std::vector<bve5::NumberedLine> HeaderlessLines(std::string_view text, std::string_view comment);
 
 // Whether `bytes` begin with the BVE 5/6 header of `format` ("BveTs
