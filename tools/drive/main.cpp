@@ -439,6 +439,15 @@ std::optional<int> ReadCommandLine(int argc, char** argv, drive::CommandLine& gi
     return std::nullopt;
 }
 
+// The line: the route's, or the scenario's own tables.
+std::unique_ptr<drive::Line> MakeLine(bool onRoute, const drive::RouteRun& routeRun, const drive::Scenario& scenario,
+                                      const cabatc::Layout& layout) {
+    if (onRoute) {
+        return std::make_unique<drive::RouteLine>(routeRun, layout);
+    }
+    return std::make_unique<drive::ScriptedLine>(scenario, layout);
+}
+
 int Drive(int argc, char** argv) {
     drive::CommandLine given;
     std::string libraryKey;
@@ -501,13 +510,7 @@ int Drive(int argc, char** argv) {
     std::cerr << HostLine(*options.host, given.hostName.empty());
     drive::ReportSounds sounds = TrainSoundsForReport(routeRun, options.layout, given.noReport);
     options.startNotes = std::move(sounds.notes);
-    // The line: the route's, or the scenario's own tables.
-    std::unique_ptr<drive::Line> line;
-    if (onRoute) {
-        line = std::make_unique<drive::RouteLine>(routeRun, options.layout);
-    } else {
-        line = std::make_unique<drive::ScriptedLine>(scenario, options.layout);
-    }
+    const std::unique_ptr<drive::Line> line = MakeLine(onRoute, routeRun, scenario, options.layout);
     drive::DriveResult result;
     double driveSeconds = 0.0;
     if (const int status = drive::DriveInto(out, scenario, *line, options, plugin.Api(),

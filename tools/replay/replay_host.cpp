@@ -89,39 +89,12 @@ public:
             case CallKind::Dispose:
                 Checked(name, api.Dispose);
                 break;
-            case CallKind::GetPluginVersion: {
-                using Layout = trace::VersionLine;
-                TraceLine out(Layout::Words, line, name);
-                out.Text(Layout::ResultMark, trace::ResultMarkText);
-                out.Number(Layout::Version, Checked(name, api.GetPluginVersion));
-                out.Write(trace_);
-                return Status();
-            }
-            case CallKind::SetVehicleSpec: {
-                using Layout = trace::VehicleSpecLine;
-                Checked(name, api.SetVehicleSpec, VehicleSpec{a[0], {a[1], a[2], a[3], a[4]}});
-                TraceLine out(Layout::Words, line, name);
-                for (int i = 0; i < Layout::Fields; ++i) {
-                    out.Number(Layout::FirstField + i, a[i]);
-                }
-                out.Write(trace_);
-                return Status();
-            }
-            case CallKind::Initialize: {
-                using Layout = trace::InitializeLine;
-                // The plug-in seeds its generator from the calendar time that
-                // it reads during the call: record the window around it.
-                uint32_t before = static_cast<uint32_t>(time(nullptr));
-                Checked(name, api.Initialize, a[0]);
-                uint32_t after = static_cast<uint32_t>(time(nullptr));
-                TraceLine out(Layout::Words, line, name);
-                out.Number(Layout::StartCode, a[0]);
-                out.Text(Layout::SeedMark, trace::SeedMarkText);
-                out.Unsigned(Layout::SeedBefore, before);
-                out.Unsigned(Layout::SeedAfter, after);
-                out.Write(trace_);
-                return Status();
-            }
+            case CallKind::GetPluginVersion:
+                return Version(call);
+            case CallKind::SetVehicleSpec:
+                return Vehicle(call);
+            case CallKind::Initialize:
+                return Initialize(call);
             case CallKind::Elapse:
                 return Frame(call);
             case CallKind::SetPower:
@@ -153,38 +126,12 @@ public:
             case CallKind::SetSignal:
                 Checked(name, api.SetSignal, a[0]);
                 break;
-            case CallKind::SetBeaconData: {
-                using Layout = trace::BeaconLine;
-                Checked(name, api.SetBeaconData,
-                        BeaconData{TranslateBeaconType(*inForce_, a[0]), a[1], a[2], a[3]});
-                TraceLine out(Layout::Words, line, name);
-                out.Number(Layout::Type, a[0]);
-                out.Number(Layout::Signal, a[1]);
-                out.Number(Layout::Distance, a[2]);
-                out.Number(Layout::Optional, a[3]);
-                out.Write(trace_);
-                return Status();
-            }
+            case CallKind::SetBeaconData:
+                return Beacon(call);
             case CallKind::Reload:
-                library_.Close();
-                TraceLine(trace::PlainLine::Words, line, name).Write(trace_);
-                if (!Open(libraryPath_)) {
-                    fprintf(stderr, "%s:%d: the library could not be loaded again\n", logPath_,
-                            line);
-                    return ExitBadInput;
-                }
-                return ExitOk;
+                return Reload(call);
         }
-        // The calls with no result and no record: the name and the argument, if any.
-        using Layout = trace::PlainLine;
-        if (call.syntax->arguments[0] == '\0') {
-            TraceLine(Layout::Words, line, name).Write(trace_);
-        } else {
-            TraceLine out(Layout::WordsWithArgument, line, name);
-            out.Number(Layout::Argument, a[0]);
-            out.Write(trace_);
-        }
-        return Status();
+        return Plain(call);
     }
 
     int Calls() const { return calls_; }
@@ -206,6 +153,88 @@ private:
     }
 
     int Status() const { return fault_ ? ExitFault : ExitOk; }
+
+    int Version(const Call& call) {
+        using Layout = trace::VersionLine;
+        const char* name = call.syntax->name;
+        TraceLine out(Layout::Words, line_, name);
+        out.Text(Layout::ResultMark, trace::ResultMarkText);
+        out.Number(Layout::Version, Checked(name, library_.Api().GetPluginVersion));
+        out.Write(trace_);
+        return Status();
+    }
+
+    int Vehicle(const Call& call) {
+        using Layout = trace::VehicleSpecLine;
+        const int32_t* a = call.arguments;
+        const char* name = call.syntax->name;
+        Checked(name, library_.Api().SetVehicleSpec, VehicleSpec{a[0], {a[1], a[2], a[3], a[4]}});
+        TraceLine out(Layout::Words, line_, name);
+        for (int i = 0; i < Layout::Fields; ++i) {
+            out.Number(Layout::FirstField + i, a[i]);
+        }
+        out.Write(trace_);
+        return Status();
+    }
+
+    int Initialize(const Call& call) {
+        using Layout = trace::InitializeLine;
+        const int32_t* a = call.arguments;
+        const char* name = call.syntax->name;
+        // The plug-in seeds its generator from the calendar time that
+        // it reads during the call: record the window around it.
+        uint32_t before = static_cast<uint32_t>(time(nullptr));
+        Checked(name, library_.Api().Initialize, a[0]);
+        uint32_t after = static_cast<uint32_t>(time(nullptr));
+        TraceLine out(Layout::Words, line_, name);
+        out.Number(Layout::StartCode, a[0]);
+        out.Text(Layout::SeedMark, trace::SeedMarkText);
+        out.Unsigned(Layout::SeedBefore, before);
+        out.Unsigned(Layout::SeedAfter, after);
+        out.Write(trace_);
+        return Status();
+    }
+
+    int Beacon(const Call& call) {
+        using Layout = trace::BeaconLine;
+        const int32_t* a = call.arguments;
+        const char* name = call.syntax->name;
+        Checked(name, library_.Api().SetBeaconData,
+                BeaconData{TranslateBeaconType(*inForce_, a[0]), a[1], a[2], a[3]});
+        TraceLine out(Layout::Words, line_, name);
+        out.Number(Layout::Type, a[0]);
+        out.Number(Layout::Signal, a[1]);
+        out.Number(Layout::Distance, a[2]);
+        out.Number(Layout::Optional, a[3]);
+        out.Write(trace_);
+        return Status();
+    }
+
+    // The library closed and loaded again from its file.
+    int Reload(const Call& call) {
+        library_.Close();
+        TraceLine(trace::PlainLine::Words, line_, call.syntax->name).Write(trace_);
+        if (!Open(libraryPath_)) {
+            fprintf(stderr, "%s:%d: the library could not be loaded again\n", logPath_,
+                    line_);
+            return ExitBadInput;
+        }
+        return ExitOk;
+    }
+
+    // The calls with no result and no record: the name and the argument, if any.
+    int Plain(const Call& call) {
+        using Layout = trace::PlainLine;
+        const char* name = call.syntax->name;
+        if (call.syntax->arguments[0] == '\0') {
+            TraceLine(Layout::Words, line_, name).Write(trace_);
+        } else {
+            TraceLine out(Layout::WordsWithArgument, line_, name);
+            out.Number(Layout::Argument, call.arguments[0]);
+            out.Write(trace_);
+        }
+        return Status();
+    }
 
     int Frame(const Call& call) {
         using Layout = trace::ElapseLine;

@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -436,12 +437,14 @@ bool Agree(const Trace& a, const Trace& b) {
 
 namespace {
 
-int Run(int argc, char** argv) {
+using Traces = std::vector<std::unique_ptr<Trace>>;
+
+// The traces and the settings file from the command line; an exit status
+// when the command line ends the run (help, the version, a refused argument).
+std::optional<int> ParseArguments(int argc, char** argv, std::vector<std::string>& paths, std::string& layoutPath) {
     CLI::App app{
         "Checks that traces of one call log agree, and each trace's announcements\n"
         "against the seed windows that it recorded."};
-    std::vector<std::string> paths;
-    std::string layoutPath;
     app.add_option("traces", paths, "traces of the same log; the first is the reference")
         ->required()
         ->check(CLI::ExistingFile);
@@ -455,72 +458,109 @@ int Run(int argc, char** argv) {
         // Help is no error; every refused argument is unusable input.
         return app.exit(error) == 0 ? ExitOk : ExitBadInput;
     }
+    return std::nullopt;
+}
+
+// Each trace opened; those after the first run under `layout` when a settings
+// file was given.
+Traces OpenTraces(const std::vector<std::string>& paths, bool underLayout, const cabatc::Layout& layout) {
+    Traces traces;
+    for (const std::string& path : paths) {
+        traces.push_back(std::make_unique<Trace>(path));
+        if (underLayout && traces.size() > 1) {
+            traces.back()->RunsUnder(layout);
+        }
+    }
+    return traces;
+}
+
+// Reads the traces to their ends side by side and returns the number of
+// lines that differ from the reference, the first ten of them told.
+int CompareLines(const Traces& traces, std::vector<AnnouncementCheck>& checks) {
+    const Trace& reference = *traces.front();
+    int differing = 0;
+    for (;;) {
+        // Line by line, each trace checked on its own, then against the reference.
+        std::vector<bool> here(traces.size(), false);
+        bool any = false;
+        for (size_t t = 0; t < traces.size(); ++t) {
+            here[t] = traces[t]->Advance();
+            if (here[t]) {
+                checks[t].Take(*traces[t]);
+                any = true;
+            }
+        }
+        if (!any) {
+            break;
+        }
+        for (size_t t = 1; t < traces.size(); ++t) {
+            const Trace& other = *traces[t];
+            if (here[0] && here[t] && !Agree(reference, other)) {
+                if (++differing <= 10) {
+                    std::cerr << other.path << ": trace line " << other.number + 1
+                              << " differs from " << reference.path << "\n  " << reference.line
+                              << "\n  " << other.line << "\n";
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+// A file with no trace line is refused; a trace of another length than the
+// reference's is one more difference, told.
+int CompareLengths(const Traces& traces) {
+    for (const auto& trace : traces) {
+        if (trace->Lines() == 0) {
+            throw TraceError{trace->path + ": not a " + std::string(trace::FormatName) +
+                             " trace of format " + std::to_string(trace::FormatVersion)};
+        }
+    }
+    const Trace& reference = *traces.front();
+    int differing = 0;
+    for (size_t t = 1; t < traces.size(); ++t) {
+        const Trace& other = *traces[t];
+        if (other.Lines() != reference.Lines()) {
+            std::cerr << other.path << ": " << other.Lines() << " lines, but " << reference.path
+                      << " has " << reference.Lines() << "\n";
+            ++differing;
+        }
+    }
+    return differing;
+}
+
+void PrintAgreement(const Traces& traces) {
+    const Trace& reference = *traces.front();
+    std::cout << traces.size() << " traces agree: " << reference.calls << " calls, "
+              << reference.frames << " frames each; announcements checked against their seed"
+              << " windows:";
+    for (const auto& trace : traces) {
+        std::cout << " " << trace->announcements;
+    }
+    std::cout << "\n";
+}
+
+int Run(int argc, char** argv) {
+    std::vector<std::string> paths;
+    std::string layoutPath;
+    if (const std::optional<int> status = ParseArguments(argc, argv, paths, layoutPath)) {
+        return *status;
+    }
 
     static cabatc::Layout layout;
     if (!layoutPath.empty() && !cabatc::replay::ReadSettingsFile(layoutPath.c_str(), layout, stderr)) {
         return ExitBadInput;
     }
     try {
-        std::vector<std::unique_ptr<Trace>> traces;
+        const Traces traces = OpenTraces(paths, !layoutPath.empty(), layout);
         std::vector<AnnouncementCheck> checks(paths.size());
-        for (const std::string& path : paths) {
-            traces.push_back(std::make_unique<Trace>(path));
-            if (!layoutPath.empty() && traces.size() > 1) {
-                traces.back()->RunsUnder(layout);
-            }
-        }
-        const Trace& reference = *traces.front();
-        int differing = 0;
-        for (;;) {
-            // Line by line, each trace checked on its own, then against the reference.
-            std::vector<bool> here(traces.size(), false);
-            bool any = false;
-            for (size_t t = 0; t < traces.size(); ++t) {
-                here[t] = traces[t]->Advance();
-                if (here[t]) {
-                    checks[t].Take(*traces[t]);
-                    any = true;
-                }
-            }
-            if (!any) {
-                break;
-            }
-            for (size_t t = 1; t < traces.size(); ++t) {
-                const Trace& other = *traces[t];
-                if (here[0] && here[t] && !Agree(reference, other)) {
-                    if (++differing <= 10) {
-                        std::cerr << other.path << ": trace line " << other.number + 1
-                                  << " differs from " << reference.path << "\n  " << reference.line
-                                  << "\n  " << other.line << "\n";
-                    }
-                }
-            }
-        }
-        for (const auto& trace : traces) {
-            if (trace->Lines() == 0) {
-                throw TraceError{trace->path + ": not a " + std::string(trace::FormatName) +
-                                 " trace of format " + std::to_string(trace::FormatVersion)};
-            }
-        }
-        for (size_t t = 1; t < traces.size(); ++t) {
-            const Trace& other = *traces[t];
-            if (other.Lines() != reference.Lines()) {
-                std::cerr << other.path << ": " << other.Lines() << " lines, but " << reference.path
-                          << " has " << reference.Lines() << "\n";
-                ++differing;
-            }
-        }
+        int differing = CompareLines(traces, checks);
+        differing += CompareLengths(traces);
         if (differing > 0) {
             std::cerr << differing << " differences\n";
             return ExitFault;
         }
-        std::cout << traces.size() << " traces agree: " << reference.calls << " calls, "
-                  << reference.frames << " frames each; announcements checked against their seed"
-                  << " windows:";
-        for (const auto& trace : traces) {
-            std::cout << " " << trace->announcements;
-        }
-        std::cout << "\n";
+        PrintAgreement(traces);
     } catch (const TraceError& error) {
         std::cerr << error.message << "\n";
         return error.status;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,15 +38,18 @@ int Usage(const std::string& why) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line gives.
+struct Arguments {
     std::string library;
     std::string scenarioPath;
     std::string out;
     std::string settings;
     double until = -1.0;
     std::vector<drive::TrainSound> sounds;
+};
+
+// Reads the command line into `args`; an exit status when it is refused.
+std::optional<int> ReadArguments(int argc, char** argv, Arguments& args) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) {
@@ -53,54 +57,65 @@ int main(int argc, char** argv) {
         }
         const std::string value = argv[++i];
         if (option == "--library") {
-            library = value;
+            args.library = value;
         } else if (option == "--scenario") {
-            scenarioPath = value;
+            args.scenarioPath = value;
         } else if (option == "--out") {
-            out = value;
+            args.out = value;
         } else if (option == "--settings") {
-            settings = value;
+            args.settings = value;
         } else if (option == "--until") {
-            until = std::strtod(value.c_str(), nullptr);
+            args.until = std::strtod(value.c_str(), nullptr);
         } else if (option == "--sound" && value.find('=') == std::string::npos) {
             return Usage("--sound takes INDEX=PATH");
         } else if (option == "--sound") {
-            sounds.push_back({static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10)),
-                              value.substr(value.find('=') + 1), "--sound " + std::to_string(sounds.size() + 1)});
+            args.sounds.push_back({static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10)),
+                                   value.substr(value.find('=') + 1),
+                                   "--sound " + std::to_string(args.sounds.size() + 1)});
         } else {
             return Usage("unknown option " + option);
         }
     }
-    if (library.empty() || scenarioPath.empty() || out.empty()) {
+    if (args.library.empty() || args.scenarioPath.empty() || args.out.empty()) {
         return Usage("--library, --scenario and --out are required");
     }
-    drive::Scenario scenario;
+    return std::nullopt;
+}
+
+// The scenario, and the drive's options from it and the settings file, as
+// cabatc-drive sets them; an exit status when either cannot be read.
+std::optional<int> LoadDrive(const Arguments& args, drive::Scenario& scenario, drive::DriveOptions& options) {
     try {
-        scenario = drive::LoadScenario(scenarioPath);
+        scenario = drive::LoadScenario(args.scenarioPath);
     } catch (const drive::ScenarioError& e) {
         std::cerr << e.what() << '\n';
         return 2;
     }
-    drive::DriveOptions options{};
     options.stepMs = scenario.run.stepMs;
-    options.until = until >= 0.0 ? until : scenario.run.until;
-    if (!settings.empty()) {
-        if (!drive::ReadNamedSettings(settings, options.layout)) {
+    options.until = args.until >= 0.0 ? args.until : scenario.run.until;
+    if (!args.settings.empty()) {
+        if (!drive::ReadNamedSettings(args.settings, options.layout)) {
             return 2;
         }
-        platform::SetSettingsVariable(settings);
+        platform::SetSettingsVariable(args.settings);
     }
+    return std::nullopt;
+}
+
+// Drives the scenario with the library, into events.txt and a report that
+// carries the sounds; returns the exit status.
+int DriveWithSounds(const Arguments& args, const drive::Scenario& scenario, drive::DriveOptions& options) {
     // What cabatc-drive does with the train's sound files.
-    drive::ReportSounds reportSounds = drive::EmbedTrainSounds(sounds, options.layout);
+    drive::ReportSounds reportSounds = drive::EmbedTrainSounds(args.sounds, options.layout);
     options.startNotes = reportSounds.notes;
 
     platform::PluginLibrary plugin;
     const char* missing = nullptr;
-    if (!plugin.Open(library.c_str(), &missing)) {
-        std::cerr << "report-sound-drive: cannot load " << library << '\n';
+    if (!plugin.Open(args.library.c_str(), &missing)) {
+        std::cerr << "report-sound-drive: cannot load " << args.library << '\n';
         return 1;
     }
-    const fs::path folder = platform::PathOf(out);
+    const fs::path folder = platform::PathOf(args.out);
     std::error_code error;
     fs::create_directories(folder, error);
     std::string why;
@@ -110,7 +125,7 @@ int main(int argc, char** argv) {
         std::cerr << "report-sound-drive: " << why << '\n';
         return 1;
     }
-    const std::string heading = drive::EventsHeading(scenario, options.stepMs, settings, library);
+    const std::string heading = drive::EventsHeading(scenario, options.stepMs, args.settings, args.library);
     drive::EventLog events(eventsFile, platform::Utf8(eventsPath), heading);
     drive::ReportWriter report(folder, options.layout, options.stepMs, scenario.train.brakeNotches,
                                scenario.train.powerNotches, heading);
@@ -133,4 +148,19 @@ int main(int argc, char** argv) {
     std::printf("report-sound-drive: %lld frames, %zu sound files in the report\n",
                 static_cast<long long>(result.frames), embedded);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (const std::optional<int> status = ReadArguments(argc, argv, args)) {
+        return *status;
+    }
+    drive::Scenario scenario;
+    drive::DriveOptions options{};
+    if (const std::optional<int> status = LoadDrive(args, scenario, options)) {
+        return *status;
+    }
+    return DriveWithSounds(args, scenario, options);
 }
