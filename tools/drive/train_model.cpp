@@ -56,8 +56,9 @@ double TrainModel::Resistance(double magnitude) const {
     if (file_ != nullptr) {
         const double mass = 1000.0 * (file_->motorCarMass * file_->motorCars + file_->trailerCarMass * file_->trailerCars);
         const double v = magnitude / KmhPerMs;
-        const double drag = mass > 0.0 ? 0.5 * AirDensity * file_->aerodynamicDrag * FrontalArea * v * v / mass : 0.0;
-        return (Gravity * file_->rollingResistance + drag) * KmhPerMs;
+        const double drag =
+            mass > 0.0 ? 0.5 * AirDensity * file_->resistance.aerodynamicDrag * FrontalArea * v * v / mass : 0.0;
+        return (Gravity * file_->resistance.rollingResistance + drag) * KmhPerMs;
     }
     return spec_.resistanceA + spec_.resistanceB * magnitude + spec_.resistanceC * magnitude * magnitude;
 }

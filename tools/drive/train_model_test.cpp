@@ -141,8 +141,8 @@ route::TrainFile Vehicle() {
     route::TrainFile train = route::DefaultTrain("vehicle.txt");
     train.powerNotches = 2;
     train.brakeNotches = 4;
-    train.rollingResistance = 0;
-    train.aerodynamicDrag = 0;
+    train.resistance.rollingResistance = 0;
+    train.resistance.aerodynamicDrag = 0;
     train.motorCars = 2;
     train.trailerCars = 2;
     train.motorCarMass = 30;

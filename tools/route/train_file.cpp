@@ -98,9 +98,9 @@ TrainFile DefaultTrain(const std::string& path) {
     TrainFile train;
     train.path = path;
     train.deceleration = 1;
-    train.staticFriction = 0.35;
-    train.rollingResistance = 0.0025;
-    train.aerodynamicDrag = 1.1;
+    train.resistance.staticFriction = 0.35;
+    train.resistance.rollingResistance = 0.0025;
+    train.resistance.aerodynamicDrag = 1.1;
     train.brakeType = BrakeType::StraightAir;
     train.powerNotches = 8;
     train.brakeNotches = 8;
@@ -302,13 +302,14 @@ private:
                 train_.deceleration = Number(line, "deceleration", DecelerationRange);
                 break;
             case 1:
-                train_.staticFriction = Number(line, "coefficient of static friction", FrictionRange);
+                train_.resistance.staticFriction = Number(line, "coefficient of static friction", FrictionRange);
                 break;
             case 3:
-                train_.rollingResistance = Number(line, "coefficient of rolling resistance", RollingResistanceRange);
+                train_.resistance.rollingResistance =
+                    Number(line, "coefficient of rolling resistance", RollingResistanceRange);
                 break;
             case 4:
-                train_.aerodynamicDrag = Number(line, "aerodynamic drag coefficient", DragRange);
+                train_.resistance.aerodynamicDrag = Number(line, "aerodynamic drag coefficient", DragRange);
                 break;
             default:
                 break;

@@ -47,6 +47,13 @@ struct ForceCurves {
     void FindPeaks();
 };
 
+// What resists the train's motion, as train.dat's [Performance] gives it.
+struct MotionResistance {
+    double staticFriction;
+    double rollingResistance;
+    double aerodynamicDrag;
+};
+
 enum class BrakeType { StraightAir = 0, ElectroPneumatic = 1, AutomaticAir = 2 };
 
 struct TrainFile {
@@ -54,9 +61,7 @@ struct TrainFile {
     std::string version;  // the first line's identifier
     std::vector<PowerCurve> power;  // one per power notch
     double deceleration;  // km/h/s at the full service notch
-    double staticFriction;
-    double rollingResistance;
-    double aerodynamicDrag;
+    MotionResistance resistance;
     BrakeType brakeType;
     int32_t powerNotches;
     int32_t brakeNotches;  // as the plug-in sees them: 2 with an automatic air brake

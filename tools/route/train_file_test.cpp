@@ -44,9 +44,9 @@ TEST(TrainFile, TheSampleReadsWhole) {
 TEST(TrainFile, EveryEntryLeftOutTakesItsDefault) {
     const TrainFile train = Parse("OPENBVE\n#UNKNOWN\nwhatever, 1, 2\n#PERFORMANCE\n\n0.3\n");
     EXPECT_EQ(train.deceleration, 1);
-    EXPECT_EQ(train.staticFriction, 0.3);
-    EXPECT_EQ(train.rollingResistance, 0.0025);
-    EXPECT_EQ(train.aerodynamicDrag, 1.1);
+    EXPECT_EQ(train.resistance.staticFriction, 0.3);
+    EXPECT_EQ(train.resistance.rollingResistance, 0.0025);
+    EXPECT_EQ(train.resistance.aerodynamicDrag, 1.1);
     EXPECT_EQ(train.brakeType, BrakeType::StraightAir);
     EXPECT_EQ(train.powerNotches, 8);
     EXPECT_EQ(train.brakeNotches, 8);
