@@ -11,13 +11,15 @@ char Folded(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-size_t Typos(size_t length) {
+size_t MostEdits(size_t length, Nearness nearness) {
+    if (nearness == Nearness::ThirdOfLength) {
+        return std::max<size_t>(1, length / 3);
+    }
     return length <= 4 ? 1 : length <= 12 ? 2 : 3;
 }
 
-}  // namespace
-
-size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
+// EditDistance, with a swap of neighbours one edit or, without `swaps`, two.
+size_t Distance(std::string_view a, std::string_view b, size_t limit, bool swaps) {
     const size_t apart = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
     if (apart > limit) {
         return limit + 1;
@@ -35,7 +37,8 @@ size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
         for (size_t j = 1; j <= b.size(); ++j) {
             const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
             row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
-            if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) && Folded(a[i - 2]) == Folded(b[j - 1])) {
+            if (swaps && i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
+                Folded(a[i - 2]) == Folded(b[j - 1])) {
                 row[j] = std::min(row[j], before[j - 2] + 1);
             }
             least = std::min(least, row[j]);
@@ -49,12 +52,20 @@ size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
     return std::min(last[b.size()], limit + 1);
 }
 
-std::optional<std::string_view> NearestName(std::string_view name, std::span<const std::string_view> known) {
-    const size_t limit = Typos(name.size());
+}  // namespace
+
+size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
+    return Distance(a, b, limit, true);
+}
+
+std::optional<std::string_view> NearestName(std::string_view name, std::span<const std::string_view> known,
+                                            Nearness nearness) {
+    const size_t limit = MostEdits(name.size(), nearness);
+    const bool swaps = nearness == Nearness::Typos;
     std::optional<std::string_view> nearest;
     size_t best = limit + 1;
     for (const std::string_view candidate : known) {
-        const size_t distance = EditDistance(name, candidate, limit);
+        const size_t distance = Distance(name, candidate, limit, swaps);
         if (distance < best) {
             best = distance;
             nearest = candidate;

@@ -1,5 +1,5 @@
 // The "did you mean" of the readers: the nearest known name by edit
-// distance, and none for what is no typo at all.
+// distance under each rule of nearness, and none for what is no typo at all.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,6 +22,7 @@ struct NearestCase {
     std::string text;
     std::span<const std::string_view> known;
     std::optional<std::string_view> nearest;
+    Nearness nearness = Nearness::Typos;
     friend void PrintTo(const NearestCase& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -29,7 +30,7 @@ class Nearest : public testing::TestWithParam<NearestCase> {};
 
 TEST_P(Nearest, IsTheKnownNameATypoWouldComeFrom) {
     const NearestCase& row = GetParam();
-    EXPECT_EQ(NearestName(row.text, row.known), row.nearest);
+    EXPECT_EQ(NearestName(row.text, row.known, row.nearness), row.nearest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +49,28 @@ INSTANTIATE_TEST_SUITE_P(
         NearestCase{"NoCommandAtAll", "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin", Commands, std::nullopt},
         // A runaway name is compared by its length alone.
         NearestCase{"Runaway", std::string(size_t{1} << 18U, 'x'), Commands, std::nullopt}),
+    [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
+
+// A third of the name's length, a swap counting as two edits.
+INSTANTIATE_TEST_SUITE_P(
+    ThirdOfLength, Nearest,
+    testing::Values(
+        // Stop and Sta are both two edits from Stpo: the first listed is offered.
+        NearestCase{"SwapIsTwoEdits", "Track.Stpo", Commands, "Track.Sta", Nearness::ThirdOfLength},
+        NearestCase{"CaseIgnored", "TRACK.LIMT", Commands, "Track.Limit", Nearness::ThirdOfLength},
+        NearestCase{"FiveLettersOneEditOnly", "trxxn", Tables, std::nullopt, Nearness::ThirdOfLength},
+        NearestCase{"TwelveLettersFourEdits", "#PERFxxxxNCE", Sections, "#PERFORMANCE", Nearness::ThirdOfLength},
+        NearestCase{"ShortNameOneEditAtLeast", "tra", Tables, std::nullopt, Nearness::ThirdOfLength},
+        NearestCase{"ShortNameOneEdit", "ru", Tables, "run", Nearness::ThirdOfLength},
+        NearestCase{"Runaway", std::string(size_t{1} << 12U, 'x'), Commands, std::nullopt, Nearness::ThirdOfLength}),
+    [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
+
+// The same names under the typos' rule: five letters allow two edits, and
+// twelve only two.
+INSTANTIATE_TEST_SUITE_P(
+    TyposBeside, Nearest,
+    testing::Values(NearestCase{"FiveLettersTwoEdits", "trxxn", Tables, "train"},
+                    NearestCase{"TwelveLettersFourEditsIsNone", "#PERFxxxxNCE", Sections, std::nullopt}),
     [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
 
 TEST(DidYouMean, NamesTheNearestOrNothing) {

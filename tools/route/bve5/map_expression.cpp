@@ -288,7 +288,8 @@ Value ExpressionReader::FunctionCall(const Token& name, int depth) {
             names.push_back(known.name);
         }
         Fail(*file_, name.line,
-             "unknown function " + std::string(name.text) + DidYouMean(NearestName(name.text, names)));
+             "unknown function " + std::string(name.text) +
+                 DidYouMean(NearestName(name.text, names, Nearness::ThirdOfLength)));
     }
     if (arguments.size() < function->least || arguments.size() > function->most) {
         const std::string takes =

@@ -330,7 +330,8 @@ private:
         ++unknown_;
         auto remembered = suggestions_.find(lower);
         if (remembered == suggestions_.end() && unknown_ <= MaxSuggested) {
-            remembered = suggestions_.emplace(lower, DidYouMean(NearestName(written, Names()))).first;
+            remembered =
+                suggestions_.emplace(lower, DidYouMean(NearestName(written, Names(), Nearness::ThirdOfLength))).first;
         }
         map_.warnings.Add(Here(), "unknown statement " + written +
                                       (remembered != suggestions_.end() ? remembered->second : std::string()));

@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {"skipped Curve.Begin 1",
                  "warning map.txt:2: unknown statement Beacon.Pot (did you mean Beacon.Put?)",
                  "warning map.txt:3: unknown statement Station.Pit (did you mean Station.Put?)",
-                 "warning map.txt:4: unknown statement Foo.Bar", "end 0"}}),
+                 "warning map.txt:4: unknown statement Foo.Bar", "end 0"}},
+        // Three letters off in ten: a third of the name's length.
+        MapCase{"UnknownStatementAThirdOff",
+                "Bxxcon.Pxt(1, 0, 0);",
+                {"warning map.txt:2: unknown statement Bxxcon.Pxt (did you mean Beacon.Put?)", "end 0"}}),
     [](const testing::TestParamInfo<MapCase>& row) { return std::string(row.param.name); });
 
 // Each of the map's functions on its own, with arguments at which no other

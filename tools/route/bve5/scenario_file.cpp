@@ -110,7 +110,8 @@ ScenarioFile ParseScenario(const std::string& bytes, const std::string& path, ui
         }
         if (found == nullptr) {
             scenario.warnings.Add({path, line.number},
-                                  "unknown key " + std::string(pair->key) + DidYouMean(NearestName(pair->key, names)));
+                                  "unknown key " + std::string(pair->key) +
+                                      DidYouMean(NearestName(pair->key, names, Nearness::ThirdOfLength)));
             continue;
         }
         int& first = given[static_cast<size_t>(found - Keys)];

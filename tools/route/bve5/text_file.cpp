@@ -249,40 +249,6 @@ std::optional<double> ParseTimeOfDay(std::string_view text) {
     return h * 3600.0 + m * 60.0 + s;
 }
 
-std::optional<std::string_view> NearestName(std::string_view name, const std::vector<std::string_view>& known) {
-    const std::string lower = Lower(name);
-    const size_t most = std::max<size_t>(1, lower.size() / 3);
-    std::optional<std::string_view> nearest;
-    size_t best = most + 1;
-    std::vector<size_t> row;
-    std::vector<size_t> previous;
-    for (const std::string_view candidate : known) {
-        const std::string other = Lower(candidate);
-        if ((other.size() > lower.size() ? other.size() - lower.size() : lower.size() - other.size()) >= best) {
-            continue;
-        }
-        // Levenshtein distance, one row at a time.
-        previous.resize(other.size() + 1);
-        row.resize(other.size() + 1);
-        for (size_t j = 0; j <= other.size(); ++j) {
-            previous[j] = j;
-        }
-        for (size_t i = 1; i <= lower.size(); ++i) {
-            row[0] = i;
-            for (size_t j = 1; j <= other.size(); ++j) {
-                const size_t substitute = previous[j - 1] + (lower[i - 1] == other[j - 1] ? 0 : 1);
-                row[j] = std::min({previous[j] + 1, row[j - 1] + 1, substitute});
-            }
-            std::swap(row, previous);
-        }
-        if (previous[other.size()] < best) {
-            best = previous[other.size()];
-            nearest = candidate;
-        }
-    }
-    return nearest;
-}
-
 std::string Shown(std::string_view text) {
     constexpr size_t shown = 40;
     return "'" + std::string(text.substr(0, shown)) + (text.size() > shown ? "...'" : "'");

@@ -103,11 +103,6 @@ std::optional<KeyValue> SplitKeyValue(std::string_view line);
 // HH:MM:SS or HH:MM (hours 0 to 99, one or two digits), as seconds after midnight.
 std::optional<double> ParseTimeOfDay(std::string_view text);
 
-// The known name nearest `name` by edit distance (letters compared without
-// regard to case), if it is near enough to be a slip: at most a third of the
-// name's length, and at least one.
-std::optional<std::string_view> NearestName(std::string_view name, const std::vector<std::string_view>& known);
-
 // A value shown in a message: quoted, cut at 40 characters.
 std::string Shown(std::string_view text);
 

@@ -58,7 +58,8 @@ VehicleFile ParseVehicle(const std::string& bytes, const std::string& path) {
         }
         if (found == nullptr) {
             vehicle.warnings.Add({path, line.number},
-                                 "unknown key " + std::string(pair->key) + DidYouMean(NearestName(pair->key, names)));
+                                 "unknown key " + std::string(pair->key) +
+                                     DidYouMean(NearestName(pair->key, names, Nearness::ThirdOfLength)));
             continue;
         }
         NamedFile& named = vehicle.*(found->file);
