@@ -63,6 +63,7 @@ TEST_P(BrakeFrames, FollowTheSteps) {
     }
 }
 
+// clang-format off
 const BrakeCase BrakeCases[] = {
     {.name = "ServiceAboveLimitReleasedMoreThanFiveBelow",
      .startCode = StartServiceBrake,
@@ -265,6 +266,7 @@ const BrakeCase BrakeCases[] = {
           .demand = 1, .brake = Service, .alarmSound = SoundLoop},
      }},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Atc, BrakeFrames, ::testing::ValuesIn(BrakeCases),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -294,6 +296,7 @@ TEST_P(SpeedCheckBeacons, StartReplaceOrEndOnlyInService) {
     }
 }
 
+// clang-format off
 const CheckBeaconCase CheckBeaconCases[] = {
     {.name = "PositiveStartsACheck", .startCode = StartServiceBrake,
      .activeBefore = 0, .limitBefore = 0, .optional = 30, .active = 1, .limit = 30},
@@ -308,6 +311,7 @@ const CheckBeaconCase CheckBeaconCases[] = {
     {.name = "OutOfServiceEndsNothing", .startCode = StartEmergencyBrake,
      .activeBefore = 1, .limitBefore = 30, .optional = 0, .active = 1, .limit = 30},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Atc, SpeedCheckBeacons, ::testing::ValuesIn(CheckBeaconCases),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -101,6 +101,7 @@ TEST_P(ConfirmKeyCases, PermissionAcknowledgementRelease) {
     EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.alarmReset ? SoundPlayOnce : SoundContinue);
 }
 
+// clang-format off
 const ConfirmCase ConfirmCases[] = {
     {.name = "MovingDoesNothing", .powered = 1, .speed = 10.0F, .notch = Service,
      .previousAspect = StopAspect, .aspect = 2, .shownCode = Indication65, .alarmOn = 1,
@@ -152,6 +153,7 @@ const ConfirmCase ConfirmCases[] = {
      .demand = 2, .code = Indication65, .limit = 65,
      .previousAspectAfter = 1, .chime = false, .alarmReset = true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Atc, ConfirmKeyCases, ::testing::ValuesIn(ConfirmCases),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -169,6 +171,7 @@ struct LatchStep {
 };
 
 TEST(AtcSwitchKey, LatchesUntilReleasedAndSwitchesOffOnlyAtStandstill) {
+    // clang-format off
     const LatchStep steps[] = {
         {.op = Op::Frame, .speed = 0.0F, .powered = 0, .code = IndicationOutOfService, .demand = 0},
         // Into service at standstill.
@@ -196,6 +199,7 @@ TEST(AtcSwitchKey, LatchesUntilReleasedAndSwitchesOffOnlyAtStandstill) {
         {.op = Op::Frame, .speed = 20.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 2},
         {.op = Op::Frame, .speed = 0.0F, .powered = 1, .code = IndicationSwitchedOn, .demand = 0},
     };
+    // clang-format on
     Harness h;
     h.Start(NotchCount, StartEmergencyBrake);
     h.s.AtcSpeedLimit = 250;
@@ -399,6 +403,7 @@ BuzzerStep Frame(int32_t loopSound, int32_t endSound) {
 const BuzzerStep SwitchPress{.op = BuzzerOp::SwitchPress};
 const BuzzerStep SwitchRelease{.op = BuzzerOp::SwitchRelease};
 
+// clang-format off
 const BuzzerCase BuzzerCases[] = {
     {.name = "OutOfServiceAboveNotchTwoUntilBelowThree",
      .startCode = StartEmergencyBrake,
@@ -422,6 +427,7 @@ const BuzzerCase BuzzerCases[] = {
                SwitchPress, SwitchRelease, Frame(SoundContinue, SoundContinue),
                Power(4), Frame(SoundLoop, SoundContinue)}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Atc, PowerBuzzer, ::testing::ValuesIn(BuzzerCases),
                          [](const auto& row) { return std::string(row.param.name); });

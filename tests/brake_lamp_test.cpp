@@ -64,6 +64,7 @@ TEST_P(BrakeLampSequence, LampFollowsTheBrakeWithItsDelays) {
 }
 
 // Times in ms, speeds in km/h.
+// clang-format off
 const LampCase LampCases[] = {
     {"OnAfter750OffAfter650",
      {{.time = 0, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
@@ -160,6 +161,7 @@ const LampCase LampCases[] = {
       {.time = 2147483000, .brakeNotch = 0, .reverser = 1, .speed = 80.0F, .lamp = 0},
       {.time = 2147483100, .brakeNotch = 4, .reverser = 1, .speed = 80.0F, .lamp = 1}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(BrakeLamp, BrakeLampSequence, ::testing::ValuesIn(LampCases),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -190,6 +192,7 @@ TEST_P(BcPressureLamp, LitStrictlyAbove15000PaInTheSameFrame) {
     EXPECT_EQ(h.panel[PanelIndex(PanelBcPressureLamp)], 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     BrakeLamp, BcPressureLamp,
     ::testing::Values(
@@ -204,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         PressureCase{.name = "NotANumber", .bcPressure = std::numeric_limits<float>::quiet_NaN(),
                      .reverser = 1, .speed = 80.0F, .lamp = 0}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::test

@@ -20,6 +20,7 @@ struct Row {
     uint32_t seed;
 };
 
+// clang-format off
 constexpr Row Rows[] = {
     {"1970-01-01 00:00:00", Epoch, 0U},
     {"a tick before the first second ends", Epoch + Second - 1U, 0U},
@@ -38,6 +39,7 @@ constexpr Row Rows[] = {
     {"a second and a tick before 1970", Epoch - Second - 1U, 0xFFFFFFFFU},
     {"1601-01-01, the clock's first tick", 0U, 1240428288U},
 };
+// clang-format on
 
 TEST(Clock, SecondsSince1970OfClockReadings) {
     for (const Row& row : Rows) {

@@ -101,6 +101,7 @@ constexpr const char* AllOn = "11111111";
 constexpr const char* AllOff = "00000000";
 
 // Lamp strings list panel 21 first. Times in ms.
+// clang-format off
 const DoorCase DoorCases[] = {
     {"OpenThenClose",
      {{1000, AllOff, 0, Quiet, DoorsClosed, Open},
@@ -235,6 +236,7 @@ const DoorCase DoorCases[] = {
       {2147483210, AllOn, 0, Quiet, DoorsOpen},
       {2147483640, AllOn, 0, Quiet, DoorsOpen}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Doors, DoorSequence, ::testing::ValuesIn(DoorCases),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -294,6 +296,7 @@ TEST_P(OpenBeforeTheFirstFrame, CountsFromTimeZero) {
     EXPECT_EQ(h.s.DoorSequenceState, GetParam().state);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Doors, OpenBeforeTheFirstFrame,
                          ::testing::Values(
                              FirstFrameCase{.time = 0, .lamps = AllOff, .state = DoorsOpening},
@@ -301,6 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Doors, OpenBeforeTheFirstFrame,
                              FirstFrameCase{.time = 499, .lamps = AllOn, .state = DoorsOpening},
                              FirstFrameCase{.time = 500, .lamps = AllOn, .state = DoorsOpen},
                              FirstFrameCase{.time = 5000, .lamps = AllOn, .state = DoorsOpen}));
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The announcement choice, with the generator's state set in the record.
@@ -344,6 +348,7 @@ TEST_P(AnnouncementChoiceFromDraw, PlaysTheAnnouncementDrawn) {
 }
 
 // k steps up where 9r reaches the next multiple of 32768.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Doors, AnnouncementChoiceFromDraw,
                          ::testing::Values(ChoiceCase{.r = 0, .announcement = 0},
                                            ChoiceCase{.r = 3640, .announcement = 0},
@@ -353,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Doors, AnnouncementChoiceFromDraw,
                                            ChoiceCase{.r = 29127, .announcement = 7},
                                            ChoiceCase{.r = 29128, .announcement = 8},
                                            ChoiceCase{.r = 32767, .announcement = 8}));
+// clang-format on
 
 // The draws of three closes yield 23887, 28699 and 32767 (announcements 6, 7
 // and 8): the second close plays nothing but still takes its draw.

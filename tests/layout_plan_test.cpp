@@ -346,6 +346,7 @@ TEST_P(MovedLayout, WritesWhatTheBuiltInLayoutWritesAtItsIndexes) {
     EXPECT_GT(step.nullFrames, 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LayoutPlan, MovedLayout,
     ::testing::Values(LayoutCase{"Scattered", Placing::Scattered, Placing::Scattered, 1024, 1, nullptr},
@@ -363,6 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"SecondPluginIni", Placing::Scattered, Placing::Scattered, 0, 0,
                                  "second-plugin.ini"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // Below the exports: a layout may put two outputs of one array on one index
 // (the settings reader refuses that, Load does not). Writing output by output
@@ -453,10 +455,12 @@ TEST_P(SharedIndexes, TheLaterOutputInMapOrderStays) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(LayoutPlan, SharedIndexes,
                          ::testing::Values(SharedCase{"Crowded", 11, 12}, SharedCase{"Packed", 12, 24},
                                            SharedCase{"Sparse", 13, 64}),
                          [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // The start codes are read at Initialize only: a file that gives them alone
 // keeps the frame on the built-in layout's path, whose cost the budget holds.

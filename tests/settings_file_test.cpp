@@ -270,6 +270,7 @@ TEST_P(StartCodes, RunTheStartUpOfTheHostsCode) {
 
 constexpr const char* OpenBve = "[host]\nstart_codes = openbve\n";
 
+// clang-format off
 const StartCodeCase StartCodeCases[] = {
     {"Bve4ServiceBrake", nullptr, 0, true, IndicationNoRestriction, true, Bve4StartCodes},
     {"Bve4EmergencyBrake", nullptr, 1, false, IndicationOutOfService, true, Bve4StartCodes},
@@ -282,6 +283,7 @@ const StartCodeCase StartCodeCases[] = {
     {"RefusedFileKeepsBve4", "[host]\nstart_codes = openbve\narray_size = 100\n", -1, false,
      IndicationOutOfService, false, Bve4StartCodes},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(SettingsFile, StartCodes, ::testing::ValuesIn(StartCodeCases),
                          [](const auto& test) { return std::string(test.param.name); });

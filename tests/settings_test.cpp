@@ -111,6 +111,7 @@ TEST_P(RefusedSettings, ListsTheFaultsAndKeepsTheBuiltInLayout) {
 
 constexpr const char* NotASetting = "not a comment, a [section] or a name = value setting";
 
+// clang-format off
 const FaultyFile FaultyFiles[] = {
     // Where a setting may stand.
     {.name = "SettingBeforeAnyHeader",
@@ -311,6 +312,7 @@ const FaultyFile FaultyFiles[] = {
                 {4, "panel.wiper: given twice (first on line 2)"},
                 {5, "unknown section [cab]"}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Settings, RefusedSettings, ::testing::ValuesIn(FaultyFiles),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -366,6 +368,7 @@ AcceptedFile EveryOutputMoved() {
     return file;
 }
 
+// clang-format off
 const AcceptedFile AcceptedFiles[] = {
     {.name = "Empty", .text = "", .layout = BuiltInLayout()},
     {.name = "CommentsAndBlankLines",
@@ -457,6 +460,7 @@ const AcceptedFile AcceptedFiles[] = {
          return layout;
      }()},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Settings, AcceptedSettings, ::testing::ValuesIn(AcceptedFiles),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -543,6 +547,7 @@ TEST_P(SettingsCut, ReadsNoFurtherThanTheSize) {
     EXPECT_EQ(reading->layout, cut.layout);
 }
 
+// clang-format off
 const CutText CutTexts[] = {
     {.name = "InTheValue", .text = "[panel]\nwiper = 50\n", .size = 17, .layout = WiperOn(5)},
     {.name = "BeforeTheLineFeed", .text = "[panel]\nwiper = 12\n", .size = 18, .layout = WiperOn(12)},
@@ -550,6 +555,7 @@ const CutText CutTexts[] = {
     {.name = "BeforeAFaultyLine", .text = "[panel]\nwiper = 12\nbad line", .size = 19, .layout = WiperOn(12)},
     {.name = "AfterTheByteOrderMark", .text = "\xEF\xBB\xBF[cab]\n", .size = 3, .layout = BuiltInLayout()},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Settings, SettingsCut, ::testing::ValuesIn(CutTexts),
                          [](const auto& test) { return std::string(test.param.name); });

@@ -83,6 +83,7 @@ TEST_P(CodeBeaconTable, SetsCodeLimitChimeAndAlarmAsTheRowSays) {
 // Rows that always act are run with the previous aspect equal to the beacon's
 // Signal; the conditional rows once each way, with SignalAspect set against
 // the outcome to show that only PreviousSignalAspect counts.
+// clang-format off
 const CodeBeaconCase CodeBeaconCases[] = {
     {.type = CodeBeacon0, .signal = StopAspect, .previousAspect = StopAspect, .aspect = 1,
      .acts = true, .code = IndicationStop, .limit = 0, .resetsAlarm = false},
@@ -140,13 +141,16 @@ const CodeBeaconCase CodeBeaconCases[] = {
     {.type = CodeBeacon2, .signal = Int32Max, .previousAspect = ClearAspect, .aspect = ClearAspect,
      .acts = false, .resetsAlarm = false},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SpeedCode, CodeBeaconTable, ::testing::ValuesIn(CodeBeaconCases),
     [](const auto& test) {
         return "Type" + Number(test.param.type) + "Signal" + Number(test.param.signal) +
                "Previous" + Number(test.param.previousAspect);
     });
+// clang-format on
 
 // --- The chime follows the code shown
 
@@ -226,6 +230,7 @@ TEST_P(SignalBeaconEffect, ShiftsTheAspectsAndRunsTheAlarm) {
     EXPECT_EQ(h.sound[SoundIndex(AlarmResetSound)], c.resetsAlarm ? SoundPlayOnce : SoundContinue);
 }
 
+// clang-format off
 const SignalBeaconCase SignalBeaconCases[] = {
     {.name = "StopStartsTheAlarm", .alarmOn = false, .signal = StopAspect,
      .startsAlarm = true, .resetsAlarm = false},
@@ -242,10 +247,13 @@ const SignalBeaconCase SignalBeaconCases[] = {
     {.name = "UnknownAspectResets", .alarmOn = true, .signal = 9,
      .startsAlarm = false, .resetsAlarm = true},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SpeedCode, SignalBeaconEffect, ::testing::ValuesIn(SignalBeaconCases),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // Between two frames the reset overrides the loop the stop aspect started.
 TEST(SpeedCode, AlarmStartedAndResetBeforeAFrameSendsTheReset) {
@@ -355,6 +363,7 @@ TEST_P(StartUp, SetsTheIndicationAndSilencesTheAlarm) {
     EXPECT_EQ(h.sound[SoundIndex(IndicationChimeSound)], c.running ? SoundContinue : SoundStop);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SpeedCode, StartUp,
                          ::testing::Values(
                              StartUpCase{.startCode = StartServiceBrake, .running = false},
@@ -367,6 +376,7 @@ INSTANTIATE_TEST_SUITE_P(SpeedCode, StartUp,
                              return "Code" + Number(test.param.startCode) +
                                     (test.param.running ? "SecondRun" : "FreshlyLoaded");
                          });
+// clang-format on
 
 // --- Out of service
 
@@ -395,6 +405,7 @@ TEST_P(OutOfService, BeaconsLeaveNoTrace) {
     }
 }
 
+// clang-format off
 const BeaconData OutOfServiceBeacons[] = {
     {.Type = CodeBeacon0, .Signal = StopAspect, .Distance = 0, .Optional = 0},
     {.Type = CodeBeacon0, .Signal = ClearAspect, .Distance = 0, .Optional = 0},
@@ -407,13 +418,16 @@ const BeaconData OutOfServiceBeacons[] = {
     {.Type = SignalBeaconType, .Signal = StopAspect, .Distance = 0, .Optional = 0},
     {.Type = SignalBeaconType, .Signal = 3, .Distance = 0, .Optional = 0},
 };
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SpeedCode, OutOfService, ::testing::ValuesIn(OutOfServiceBeacons),
                          [](const auto& test) {
                              return "Type" + Number(test.param.Type) + "Signal" +
                                     Number(test.param.Signal) + "Optional" +
                                     Number(test.param.Optional);
                          });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::test

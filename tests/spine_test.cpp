@@ -87,6 +87,7 @@ TEST_P(CallWithoutEffect, LeavesABusyStateAlone) {
     EXPECT_SAME_STATE(h.s, before);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Spine, CallWithoutEffect,
     ::testing::Values(IgnoredCall{"Load", [](PluginState& s) { Load(s); }},
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCall{"HornBlowMinusOne", [](PluginState& s) { HornBlow(s, -1); }},
                       IgnoredCall{"HornBlowMin", [](PluginState& s) { HornBlow(s, Int32Min); }}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // --- SetVehicleSpec
 
@@ -115,12 +117,14 @@ TEST_P(VehicleNotches, EmergencyNotchIsOneAboveTheCount) {
     EXPECT_EQ(h.Frame(10.0F, 100).Brake, GetParam().emergencyNotch);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Spine, VehicleNotches,
                          ::testing::Values(NotchCase{.brakeNotchCount = 8, .emergencyNotch = 9},
                                            NotchCase{.brakeNotchCount = 0, .emergencyNotch = 1},
                                            NotchCase{.brakeNotchCount = -1, .emergencyNotch = 0},
                                            NotchCase{.brakeNotchCount = Int32Max,
                                                      .emergencyNotch = Int32Min}));
+// clang-format on
 
 TEST(Spine, VehicleSpecSetsTheNotchesAndRearmsTheStartUpOnly) {
     Harness h = BusyRun();
@@ -179,6 +183,7 @@ TEST_P(InitializeGuard, RunsTheStartUpOnceAfterEachVehicleSpec) {
     }
 }
 
+// clang-format off
 const GuardCase GuardCases[] = {
     {"LaterCallsOnlyZeroTheSpeedAndReseed",
      {{.newVehicleSpec = true, .startCode = StartServiceBrake, .startUpRuns = true},
@@ -206,6 +211,7 @@ const GuardCase GuardCases[] = {
      {{.newVehicleSpec = false, .startCode = StartHandlesRemoved, .startUpRuns = true},
       {.newVehicleSpec = false, .startCode = StartServiceBrake, .startUpRuns = false}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Spine, InitializeGuard, ::testing::ValuesIn(GuardCases),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -321,6 +327,7 @@ std::string KeyName(int32_t key) {
 // agree with a mapped one only in their low bits match nothing. The keys are
 // the host's numbers, written out rather than taken from the contract, so
 // that this table pins which number reaches which handler.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Spine, KeyDispatch,
     ::testing::Values(KeyCase{0, ConfirmKeyPressed, nullptr}, KeyCase{1, nullptr, nullptr},
@@ -334,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{-11, nullptr, nullptr}, KeyCase{Int32Min, nullptr, nullptr},
                       KeyCase{Int32Max, nullptr, nullptr}),
     [](const auto& test) { return KeyName(test.param.key); });
+// clang-format on
 
 struct BeaconCase {
     int32_t type;
@@ -366,6 +374,7 @@ TEST_P(BeaconDispatch, ReachesOnlyItsHandlerWhateverTheDistance) {
 
 // The beacon types as the host sends them, written out for the same reason as
 // the keys above.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Spine, BeaconDispatch,
     ::testing::Values(BeaconCase{0, ToCodeBeacon}, BeaconCase{1, ToCodeBeacon},
@@ -376,6 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BeaconCase{-1, nullptr}, BeaconCase{-5, nullptr}, BeaconCase{-6, nullptr},
                       BeaconCase{Int32Min, nullptr}, BeaconCase{Int32Max, nullptr}),
     [](const auto& test) { return KeyName(test.param.type); });
+// clang-format on
 
 // --- The frame cycle
 
@@ -495,6 +505,7 @@ TEST_P(FirstFrame, SendsTheLoadTimeValuesAsTheStartUpLeftThem) {
     }
 }
 
+// clang-format off
 const FirstFrameCase FirstFrameCases[] = {
     {.name = "ServiceBrakeStart", .startCodes = {StartServiceBrake},
      .indication = IndicationNoRestriction, .atcPowered = 1, .signalAlarmSound = SoundStop},
@@ -507,6 +518,7 @@ const FirstFrameCase FirstFrameCases[] = {
     {.name = "OnlyOtherStartCodes", .startCodes = {3, -1},
      .indication = IndicationOutOfService, .atcPowered = 0, .signalAlarmSound = SoundLoop},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Spine, FirstFrame, ::testing::ValuesIn(FirstFrameCases),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -525,6 +537,7 @@ struct ChannelCase {
 // The indexes are the host's numbers, written out rather than taken from the
 // maps, so that this table pins where each field goes.
 std::vector<ChannelCase> ChannelCases() {
+    // clang-format off
     std::vector<ChannelCase> cases = {
         {.name = "AtcIndication",
          .set =
@@ -573,6 +586,7 @@ std::vector<ChannelCase> ChannelCases() {
          .set = [](PluginState& s, int) { s.SoundCommand[DoorClosedChimeSound] = SoundPlayOnce; },
          .panel = false, .indexes = {199}, .value = SoundPlayOnce},
     };
+    // clang-format on
     for (int i = 0; i < CarCount; ++i) {
         cases.push_back({.name = "CarDoorLamp" + std::to_string(i),
                          .set = [](PluginState& s, int e) { s.CarDoorLamp[e] = 1; },
@@ -711,12 +725,14 @@ TEST_P(NullArrays, SkipOnlyTheWritesToThatArray) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Spine, NullArrays,
                          ::testing::Values(
                              NullCase{.name = "Panel", .nullPanel = true, .nullSound = false},
                              NullCase{.name = "Sound", .nullPanel = false, .nullSound = true},
                              NullCase{.name = "Both", .nullPanel = true, .nullSound = true}),
                          [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::test

@@ -51,6 +51,7 @@ constexpr double LayoutDigest(const LayoutPlan& plan) {
 #define CABATC_FIELD(expr, load) \
     StateField { #expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load }
 
+// clang-format off
 inline constexpr StateField StateFields[] = {
     StateField{"Settings (digest)", [](const PluginState& s) { return LayoutDigest(s.Settings); },
                LayoutDigest(PlanLayout(BuiltInLayout()))},
@@ -119,6 +120,7 @@ inline constexpr StateField StateFields[] = {
     CABATC_FIELD(BrakeLampSwitchTime, 0),
     CABATC_FIELD(BcPressureLamp, 0),
 };
+// clang-format on
 
 #undef CABATC_FIELD
 

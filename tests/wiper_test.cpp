@@ -51,6 +51,7 @@ TEST_P(WiperSequence, PanelShowsPositions) {
 }
 
 // Times in ms; the first row is the first frame after the start.
+// clang-format off
 const WiperCase WiperCases[] = {
     {"IntermittentWipeThenPause",
      {{0, 0, "u"}, {10, 4}, {20, 8}, {30, 12}, {500, 200}, {990, 396}, {1000, 400},
@@ -119,6 +120,7 @@ const WiperCase WiperCases[] = {
      {{.time = 2147478000, .position = 0, .press = "u", .jump = true},
       {2147478010, 4}, {2147479000, 400}, {2147480000, 0}, {2147480010, 400}, {2147480020, 396}}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Wiper, WiperSequence, ::testing::ValuesIn(WiperCases),
                          [](const auto& test) { return std::string(test.param.name); });

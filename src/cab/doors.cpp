@@ -12,9 +12,11 @@ struct LampLead {
     int32_t off;  // before LampOffDeadline
     int32_t on;   // before LampOnDeadline
 };
+// clang-format off
 constexpr LampLead LampTiming[CarCount] = {
     {40, 480}, {400, 400}, {250, 200}, {128, 100}, {100, 180}, {60, 250}, {200, 400}, {350, 300},
 };
+// clang-format on
 
 }  // namespace
 

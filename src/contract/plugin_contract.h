@@ -33,10 +33,12 @@ struct HostStartCodes {
     const char* name;
     int32_t code[StartUpCount];
 };
+// clang-format off
 inline constexpr HostStartCodes StartCodeSets[] = {
     {"bve4", {StartServiceBrake, StartEmergencyBrake, StartHandlesRemoved}},
     {"openbve", {-1, 0, 1}},
 };
+// clang-format on
 static_assert(sizeof(StartCodeSets) / sizeof(StartCodeSets[0]) == StartCodeSetCount);
 
 // The start-up that an Initialize code runs under a host's codes (`codes`,
@@ -85,6 +87,7 @@ enum PanelOutput : int {
     PanelOutputCount = PanelCarDoor1 + CarCount,
 };
 
+// clang-format off
 inline constexpr Channel PanelMap[PanelOutputCount] = {
     {0, "dark_0", "always 0"},
     {1, "dark_1", "always 0"},
@@ -106,6 +109,7 @@ inline constexpr Channel PanelMap[PanelOutputCount] = {
     {27, "car_door_7", "car door lamp 7"},
     {28, "car_door_8", "car door lamp 8"},
 };
+// clang-format on
 
 // The sound outputs in map order, named after the command each carries.
 enum SoundOutput : int {
@@ -120,6 +124,7 @@ enum SoundOutput : int {
     SoundOutputCount = AnnouncementSound + AnnouncementCount,
 };
 
+// clang-format off
 inline constexpr Channel SoundMap[SoundOutputCount] = {
     {0, "signal_alarm", "stop-signal alarm"},
     {1, "alarm_reset", "alarm reset sound"},
@@ -138,6 +143,7 @@ inline constexpr Channel SoundMap[SoundOutputCount] = {
     {207, "announcement_8", "announcement 8"},
     {208, "announcement_9", "announcement 9"},
 };
+// clang-format on
 
 // The wiper arm's position on PanelWiper: 0 at rest to this at the far end.
 inline constexpr int32_t WiperFarEnd = 400;
@@ -208,12 +214,14 @@ struct PluginKey {
     const char* name;
     const char* label;
 };
+// clang-format off
 inline constexpr PluginKey PluginKeys[] = {
     {AtcConfirmKey, "atc_confirm", "ATC confirmation"},
     {WiperUpKey, "wiper_up", "wiper up"},
     {WiperDownKey, "wiper_down", "wiper down"},
     {AtcSwitchKey, "atc_switch", "ATC switch"},
 };
+// clang-format on
 static_assert(sizeof(PluginKeys) / sizeof(PluginKeys[0]) == KeyFunctionCount);
 static_assert(PluginKeys[AtcConfirmFunction].index == AtcConfirmKey &&
               PluginKeys[WiperUpFunction].index == WiperUpKey &&
@@ -245,6 +253,7 @@ struct BeaconKind {
     const char* name;
     const char* label;
 };
+// clang-format off
 inline constexpr BeaconKind BeaconKinds[] = {
     {CodeBeacon0, "code_beacon_0", "speed code"},
     {CodeBeacon1, "code_beacon_1", "speed code"},
@@ -252,6 +261,7 @@ inline constexpr BeaconKind BeaconKinds[] = {
     {SpeedCheckBeaconType, "speed_check", "speed check"},
     {SignalBeaconType, "signal", "signal"},
 };
+// clang-format on
 static_assert(sizeof(BeaconKinds) / sizeof(BeaconKinds[0]) == BeaconFunctionCount);
 static_assert(BeaconKinds[CodeBeacon0Function].type == CodeBeacon0 &&
               BeaconKinds[CodeBeacon1Function].type == CodeBeacon1 &&
@@ -292,6 +302,7 @@ struct IndicationCode {
     const char* label;  // as the indicator shows it
     const char* meaning;
 };
+// clang-format off
 inline constexpr IndicationCode IndicationCodes[] = {
     {IndicationNoRestriction, UnrestrictedLimit, "250", "no restriction, 250 km/h"},
     {IndicationSwitchedOn, LimitUnchanged, "on", "ATC switched on"},
@@ -305,6 +316,7 @@ inline constexpr IndicationCode IndicationCodes[] = {
     {Indication95, 95, "95", "95 km/h"},
     {IndicationOutOfService, LimitUnchanged, "off", "out of service"},
 };
+// clang-format on
 
 // The row of a code, or null for a code that is never shown.
 constexpr const IndicationCode* FindIndicationCode(int32_t code) {
@@ -342,6 +354,7 @@ inline constexpr int CodeBeaconTypes = 3;
 inline constexpr int CodeBeaconSignals = 5;  // aspects 0 to 4
 
 // Row [type][signal]; the limit is the code's.
+// clang-format off
 inline constexpr CodeBeaconRow CodeBeaconTable[CodeBeaconTypes][CodeBeaconSignals] = {
     {
         {BeaconCondition::Always, IndicationStop, false},
@@ -365,5 +378,6 @@ inline constexpr CodeBeaconRow CodeBeaconTable[CodeBeaconTypes][CodeBeaconSignal
         {BeaconCondition::Always, IndicationNoRestriction, true},
     },
 };
+// clang-format on
 
 }  // namespace cabatc

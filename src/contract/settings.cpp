@@ -326,6 +326,7 @@ constexpr SectionSource SourceOf(const char* name, const ContractRow (&table)[Co
 // tables when the reader is compiled: at run time the plug-in reads no table
 // of the contract, whose shared copies the mingw-w64 linker may drop under
 // link-time optimisation.
+// clang-format off
 constexpr SectionSource Sources[SectionCount] = {
     {"host", HostSettingCount, {"array_size", "start_codes"}, offsetof(Layout, arraySize)},
     SourceOf("panel", PanelMap, offsetof(Layout, panel)),
@@ -333,6 +334,7 @@ constexpr SectionSource Sources[SectionCount] = {
     SourceOf("keys", PluginKeys, offsetof(Layout, key)),
     SourceOf("beacons", BeaconKinds, offsetof(Layout, beacon)),
 };
+// clang-format on
 
 // The sections' values are all of Layout's fields, in order, and nothing
 // else: the reader writes the layout value by value.

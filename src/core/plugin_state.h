@@ -84,6 +84,7 @@ struct PluginState {
     // The sixteen sound commands. The stop-signal alarm, the alarm reset, the
     // power buzzer, its end sound and the door-closed chime load as 0, the
     // value of SoundLoop.
+    // clang-format off
     int32_t SoundCommand[SoundOutputCount] = {
         SoundLoop,                                     // SignalAlarmSound
         SoundLoop,                                     // AlarmResetSound
@@ -95,6 +96,7 @@ struct PluginState {
         SoundStop, SoundStop, SoundStop, SoundStop, SoundStop,
         SoundStop, SoundStop, SoundStop, SoundStop,    // AnnouncementSound + 0 to 8
     };
+    // clang-format on
 
     // Field by field, so that tests and tools can tell whether a call left the state alone.
     friend bool operator==(const PluginState&, const PluginState&) = default;

@@ -56,6 +56,7 @@ TEST_P(BundledExamples, FindTheirOneFaultAsTheGuideShows) {
     EXPECT_NE(guide.find(row.output), std::string::npos) << "the guide does not show\n" << row.output;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Guide, BundledExamples,
     testing::Values(
@@ -83,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n"
                     "cabatc-check: openBVE / BVE 4 train folder: 1 fault, 1 warning, 1 note\n"}),
     [](const testing::TestParamInfo<ExampleCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 
 // The bundled BVE 5/6 scenario's vehicle, where the archive puts it: clean.

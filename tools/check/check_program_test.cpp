@@ -61,6 +61,7 @@ TEST_P(Headings, NameThePluginAndTheLayoutItRuns) {
     EXPECT_EQ(text.substr(0, text.find('\n')), row.heading);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Settings, Headings,
     testing::Values(
@@ -74,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "cabatc-check: ats.cfg = cabatc32.dll, cabatc, under its built-in layout, as it refuses the settings "
                     "file cabatc.ini"}),
     [](const testing::TestParamInfo<HeadingCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- the program: exit statuses, the two outputs
 
@@ -97,6 +99,7 @@ TEST_P(ExitStatuses, SayWhetherTheTrainPasses) {
     EXPECT_EQ(run.out.substr(last == std::string::npos ? 0 : last + 1), row.lastLine + "\n") << run.out;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Program, ExitStatuses,
     testing::Values(
@@ -138,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"UnknownOption", Bve5Train, {"vehicle.txt", "--frobnicate"}, 2,
                  "Run with --help for more information."}),
     [](const testing::TestParamInfo<ExitCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // What the checker reads of a DLL: its version resource, found through the
 // resource directory, never text that merely looks like it elsewhere.
@@ -166,6 +170,7 @@ TEST_P(DllFactsRead, FromTheVersionResourceAlone) {
     EXPECT_EQ(IsCabatc(facts), row.cabatc);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Dll, DllFactsRead,
     testing::Values(
@@ -188,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         DllCase{"NotUnderRtVersion", [] { return FakeDll(MachineI386, "cabatc", 10); }, "", false},
         DllCase{"Truncated", [] { return Cabatc32().substr(0, Cabatc32().size() - 40); }, "", false}),
     [](const testing::TestParamInfo<DllCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A real DLL of the toolchain, GCC's libatomic, with the text planted in its
 // DOS stub: the check reads its (absent) version resource.

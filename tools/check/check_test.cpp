@@ -61,6 +61,7 @@ TEST_P(CleanTrains, PassWithNoFinding) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     BothForms, CleanTrains,
     testing::Values(CleanCase{"Bve5Vehicle", Bve5Train, "vehicle.txt", "BVE 5/6 vehicle", ""},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               "vehicle.txt", "BVE 5/6 vehicle", ""}),
     [](const testing::TestParamInfo<CleanCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- one fault each, and what it brings
 
@@ -139,6 +141,7 @@ constexpr const char* StartCodesWarning =
     "settings file";
 
 const std::vector<FaultCase>& FaultCases() {
+    // clang-format off
     static const std::vector<FaultCase> rows{
         // openBVE runs a train folder's plug-in with its own start codes.
         FaultCase{"OpenBveWithoutASettingsFile", Form::OpenBve, [](Files& f) { f.erase("cabatc32.ini"); },
@@ -354,12 +357,15 @@ const std::vector<FaultCase>& FaultCases() {
                       f["parameters.txt"] = "BveTs Vehicle Parameters 2.01\n[Cab]\nPowerNotchCount = 0\n";
                   },
                   {"parameters.txt:3: PowerNotchCount '0' is not a whole number from 1 to 255"}}};
+    // clang-format on
     return rows;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Trains, OneFault, testing::ValuesIn(FaultCases()),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Every example in the guide's table of findings is one of these rows' findings.
 TEST(GuideTable, ShowsFindingsOfTheseTrains) {

@@ -24,7 +24,8 @@ inline constexpr std::string_view MissingImage = "missing-image";
 inline constexpr std::string_view NotAPlugin = "not-a-plugin";  // not a DLL, or of the wrong bitness
 inline constexpr std::string_view NoCabatc = "no-cabatc";  // the train loads no cabatc
 inline constexpr std::string_view Settings = "settings";  // the settings file refused
-inline constexpr std::string_view StartCodes = "start-codes";  // openBVE's start codes, which cabatc's settings do not take
+// openBVE's start codes, which cabatc's settings do not take
+inline constexpr std::string_view StartCodes = "start-codes";
 inline constexpr std::string_view Overlap = "overlap";  // two multiplexed plug-ins on one index
 inline constexpr std::string_view Unchecked = "unchecked";  // another plug-in whose indexes are unknown
 inline constexpr std::string_view Reader = "reader";  // what a file's reader read past

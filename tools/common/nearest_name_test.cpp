@@ -33,6 +33,7 @@ TEST_P(Nearest, IsTheKnownNameATypoWouldComeFrom) {
     EXPECT_EQ(NearestName(row.text, row.known, row.nearness), row.nearest);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     DidYouMean, Nearest,
     testing::Values(
@@ -50,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A runaway name is compared by its length alone.
         NearestCase{"Runaway", std::string(size_t{1} << 18U, 'x'), Commands, std::nullopt}),
     [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A third of the name's length, a swap counting as two edits.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ThirdOfLength, Nearest,
     testing::Values(
@@ -64,14 +67,17 @@ INSTANTIATE_TEST_SUITE_P(
         NearestCase{"ShortNameOneEdit", "ru", Tables, "run", Nearness::ThirdOfLength},
         NearestCase{"Runaway", std::string(size_t{1} << 12U, 'x'), Commands, std::nullopt, Nearness::ThirdOfLength}),
     [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // The same names under the typos' rule: five letters allow two edits, and
 // twelve only two.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TyposBeside, Nearest,
     testing::Values(NearestCase{"FiveLettersTwoEdits", "trxxn", Tables, "train"},
                     NearestCase{"TwelveLettersFourEditsIsNone", "#PERFxxxxNCE", Sections, std::nullopt}),
     [](const testing::TestParamInfo<NearestCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 TEST(DidYouMean, NamesTheNearestOrNothing) {
     EXPECT_EQ(DidYouMean("Track.Stpo", Commands), " (did you mean Track.Stop?)");

@@ -10,11 +10,13 @@ namespace cabatc::host {
 
 // What openBVE means by the codes it hands Initialize, -1, 0 and 1, as its
 // Win32 plug-in page words them.
+// clang-format off
 inline constexpr const char* OpenBveStartMeanings[] = {
     "safety system on, service brake",
     "safety system on, emergency brake",
     "safety system off, emergency brake",
 };
+// clang-format on
 
 // `host` hands Initialize `code`, which it means as `meaning`; the fix is
 // `startCodes` in [host].

@@ -99,6 +99,7 @@ struct Invisible {
     const char* name;
 };
 
+// clang-format off
 constexpr Invisible InvisibleCharacters[] = {
     {"\u00A0", "U+00A0", "no-break space"},
     {"\u2002", "U+2002", "en space"},
@@ -111,6 +112,7 @@ constexpr Invisible InvisibleCharacters[] = {
     {"\u3000", "U+3000", "ideographic space"},
     {"\uFEFF", "U+FEFF", "zero-width no-break space"},
 };
+// clang-format on
 
 }  // namespace
 

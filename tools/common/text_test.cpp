@@ -28,6 +28,7 @@ TEST_P(Utf8LengthRule, MeasuresTheCharacterOrRejectsIt) {
     EXPECT_EQ(IsUtf8(row.text), row.length == row.text.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Text, Utf8LengthRule,
     testing::Values(Utf8Case{"Ascii", "A", 1}, Utf8Case{"TwoBytes", "\xC3\xA9", 2},
@@ -38,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Utf8Case{"LoneContinuation", "\x80", 0}, Utf8Case{"Cut", "\xE3\x80", 0},
                     Utf8Case{"BadContinuation", "\xE3\x41\x80", 0}, Utf8Case{"Empty", "", 0}),
     [](const testing::TestParamInfo<Utf8Case>& row) { return row.param.name; });
+// clang-format on
 
 TEST(Printable, EscapesControlsAndReplacesWhatIsNoUtf8) {
     EXPECT_EQ(Printable("a\nb\x01\xC3\xA9\xFF", true), "a\\nb\\x01\xC3\xA9\xEF\xBF\xBD");

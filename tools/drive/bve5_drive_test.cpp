@@ -134,6 +134,7 @@ TEST(Bve5Drive, BeaconsReadTheirSectionsOwnNextPreTrainAndMissingInFileOrder) {
     Write(dir, "stations.txt", SmallStations);
     const DriveRun run = RunDrive("bve5-small-drive", {"--route", map.string(), "--seed", "1", "--no-chart"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
+    // clang-format off
     const std::vector<std::string> expected = {
         // The train's own section, at its first signal index while the train is in it.
         "^beacon at 150 m: type 6, signal 0 \\(section at 0 m, distance -150 m\\), optional 1$",
@@ -144,6 +145,7 @@ TEST(Bve5Drive, BeaconsReadTheirSectionsOwnNextPreTrainAndMissingInFileOrder) {
         "^beacon at 170 m: type 6, signal 0 \\(no such section\\), optional 4$",
         "^beacon at 180 m: type 6, signal 0 \\(section at 600 m, distance 420 m\\), optional 5$",
     };
+    // clang-format on
     std::vector<size_t> order;
     for (const std::string& pattern : expected) {
         const std::regex re(pattern);
@@ -229,6 +231,7 @@ TEST_P(Bve5Refused, WithItsPlaceAndNoOutputs) {
     EXPECT_FALSE(fs::exists(run.out));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, Bve5Refused,
     testing::Values(
@@ -239,6 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "BveTs Vehicle 2.00\nParameters = parameters.txt\n", "vehicle\\.txt:2: cannot read "},
         BadFiles{"vehicleheader", "BveTs Map 2.02\n0;\n", "BveTs Vehicle 9.00\n", "vehicle\\.txt:1: "}),
     [](const testing::TestParamInfo<BadFiles>& row) { return row.param.name; });
+// clang-format on
 
 // One list of 120,000 signal limits, then 1,000 sections that it covers:
 // the drive holds the list once, whatever the number of sections (a copy in

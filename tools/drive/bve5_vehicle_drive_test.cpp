@@ -194,9 +194,11 @@ TEST_P(Bve5Performance, TheTrainPullsAndBrakesAsItsTablesSay) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Brakes, Bve5Performance,
                          testing::Values(PerformanceRow{"Weak", 20000, true}, PerformanceRow{"Strong", 66000, false}),
                          [](const testing::TestParamInfo<PerformanceRow>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A scenario's Route is a BVE 5/6 map and its Vehicle a vehicle, by their
 // first lines, whatever they are called: anything else is refused with the
@@ -233,6 +235,7 @@ TEST_P(Bve5ScenarioRefused, NamingTheScenariosLine) {
     EXPECT_FALSE(fs::exists(run.out));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, Bve5ScenarioRefused,
     testing::Values(
@@ -248,5 +251,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioNames{"weights", "Route = map.txt*1e308|nothere.txt*1e308\nVehicle = vehicle.txt\n",
                       "scenario\\.txt:2: Route: the weights' sum is not a finite number\n"}),
     [](const testing::TestParamInfo<ScenarioNames>& row) { return row.param.name; });
+// clang-format on
 
 }  // namespace

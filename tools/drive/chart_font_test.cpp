@@ -42,11 +42,13 @@ TEST_P(ChartNames, AreDrawnWithAFontThatHasTheirGlyphs) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Chart, ChartNames,
                          testing::Values("\xE6\x9D\xB1\xE9\x96\x80",  // 東門
                                          "\xE6\xB5\x9C\xE6\x9D\xBE\xE5\x8E\x9F\xE9\x80\x9A\xE9\x81\x8E",  // 浜松原通過
                                          "\xE3\x81\xBF\xE3\x81\xAA\xE3\x81\xA8 7000\xE5\xBD\xA2",  // みなと 7000形
                                          "D\xC3\xB6rnberg", "Ashford"));
+// clang-format on
 
 // Latin text keeps the chart's own family.
 TEST(ChartFonts, LatinTextKeepsTheChartsFamily) {

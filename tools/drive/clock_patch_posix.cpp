@@ -88,12 +88,14 @@ struct Replacement {
     const char* name;
     void* function;
 };
+// clang-format off
 const Replacement Replacements[] = {
     {"time", reinterpret_cast<void*>(&DriveTime)},
     {"clock_gettime", reinterpret_cast<void*>(&DriveClockGettime)},
     {"gettimeofday", reinterpret_cast<void*>(&DriveGettimeofday)},
     {"timespec_get", reinterpret_cast<void*>(&DriveTimespecGet)},
 };
+// clang-format on
 
 // The library's read-only-after-relocation stretch, where its table lies
 // when it is linked with -z relro.

@@ -57,6 +57,7 @@ struct Replacement {
     void* function;
 };
 // msvcrt's `time` is the 32-bit one in a 32-bit process, the 64-bit one in a 64-bit one.
+// clang-format off
 const Replacement Replacements[] = {
     {"GetSystemTimeAsFileTime", reinterpret_cast<void*>(&DriveGetSystemTimeAsFileTime)},
     {"GetSystemTimePreciseAsFileTime", reinterpret_cast<void*>(&DriveGetSystemTimeAsFileTime)},
@@ -70,6 +71,7 @@ const Replacement Replacements[] = {
     {"_time32", reinterpret_cast<void*>(&DriveTime32)},
     {"_time64", reinterpret_cast<void*>(&DriveTime64)},
 };
+// clang-format on
 
 // The function of a DLL's table entry that was bound without its names: by
 // the address the system gave it.

@@ -79,6 +79,7 @@ TEST_P(PastArrays, AreWarnedOnceAndNeverReachTheDrive) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Plugin, PastArrays,
     ::testing::Values(
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         PastArraysCase{.name = "extended", .options = {"--settings", CABATC_SOURCE_DIR "/tests/layouts/moved.ini"},
                        .status = 0, .hostSize = 1024, .writes = {"sound\\[1279\\], in Elapse of frame 1"}}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Writes further past the host's arrays, or before them, meet inaccessible
 // pages: the drive ends at once with the array, the index and the call, and
@@ -129,6 +131,7 @@ TEST_P(WildWrites, EndTheDriveOrAreWarnedByTheArrayTheyHit) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Plugin, WildWrites,
     ::testing::Values(
@@ -152,5 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                       .message = "(^|\n)cabatc-drive: the plug-in wrote panel\\[-100\\], before the host's 256 "
                                  "elements, in SetBeaconData after frame [0-9]+: "}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace

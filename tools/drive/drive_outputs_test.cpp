@@ -139,6 +139,7 @@ TEST_P(Replace, LeavesTheOldOutputsWholeOrReplacesThemWhole) {
     EXPECT_EQ(Leftovers(work), std::vector<std::string>{});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Replace,
     ::testing::Values(
@@ -198,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .second = {.cwd = {}, .fileSizeLimit = 4 << 20, .output = {}, .sizeSignalIgnored = false},
                     .status = 153, .replaced = false, .names = {"events.txt", "report.html", "trace.csv"}}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A stop ends the drive within a second wherever it is: in a library's
 // start-up, where nothing is to be cleaned up, or in a plug-in's call that
@@ -245,6 +247,7 @@ TEST_P(Stops, EndTheDriveWithinASecondWhereverItWaits) {
     EXPECT_FALSE(fs::exists(work / "out"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Drive, Stops,
     ::testing::Values(StopCase{"startsigint", CABATC_HANGS_AT_START, SIGINT, 130, false},
@@ -252,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"callsigterm", CABATC_HANGS_IN_CALL, SIGTERM, 143, true},
                       StopCase{"callsighup", CABATC_HANGS_IN_CALL, SIGHUP, 129, true}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A FIFO wherever the drive reads a file is refused at once, by its name:
 // opening one to read would wait for a writer for ever.
@@ -287,6 +291,7 @@ TEST_P(Fifos, AreRefusedAtOnceByName) {
     EXPECT_FALSE(fs::exists(work / "out"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Drive, Fifos,
     ::testing::Values(FifoCase{"scenario", {"{fifo}"}},
@@ -295,6 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FifoCase{"train", {"--route", CABATC_SOURCE_DIR "/scenarios/route/line.csv", "--train", "{fifo}"}},
                       FifoCase{"library", {"--route", CABATC_SOURCE_DIR "/scenarios/route/line.csv", "--library", "{fifo}"}}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Two drives into one folder at once: what is left is the whole of one of them.
 TEST(DriveOutputs, TwoDrivesIntoOneFolderNeverMix) {

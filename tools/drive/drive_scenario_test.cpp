@@ -185,6 +185,7 @@ TEST_P(BadScenario, IsReportedWithItsPlaceAndWritesNothing) {
     EXPECT_FALSE(fs::exists(run.out));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Errors, BadScenario,
     ::testing::Values(
@@ -234,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .where = "3:3",
                 .message = "syntax error: non-ASCII character U+3041 first after a line-ending backslash"}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Station names, notes and comments in Japanese or with accents, in every kind
 // of string: the example with its names changed.
@@ -325,6 +327,7 @@ std::string Repeat(const std::string& text, size_t times) {
     return out;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Hostile, Refused,
     ::testing::Values(
@@ -386,5 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{.name = "nooutput", .scenario = {}, .args = {"{scenario}"},
                     .message = "cabatc-drive: --out is required"}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace

@@ -91,10 +91,12 @@ TEST_F(Demo, SettingsFileMovesTheOutputsAndKeysAndTheDriveFollows) {
     // none are empty cells; the same sound commands at the moved indexes.
     std::map<int, int> builtInSounds;
     std::map<int, int> movedSounds;
+    // clang-format off
     const std::map<std::string, int> movedIndexes{
         {"signal_alarm", 500},  {"alarm_reset", 501},      {"code_chime", 502},
         {"atc_brake_alarm", 503}, {"power_buzzer", 600}, {"power_buzzer_end", 601},
         {"door_closed_chime", 699}};
+    // clang-format on
     for (int output = 0; output < SoundOutputCount; ++output) {
         builtInSounds[SoundMap[output].index] = output;
         movedSounds[output < AnnouncementSound ? movedIndexes.at(SoundMap[output].name)
@@ -213,6 +215,7 @@ TEST_P(BadSettings, IsRefusedLineByLineAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(run.out));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, BadSettings,
     ::testing::Values(
@@ -225,6 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .file = "too-large.ini",
                         .messages = {": the file is larger than 65536 bytes"}}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The settings file that the library finds by itself, without --settings:
@@ -329,6 +333,7 @@ std::string FaultyReport() {
            "cabatc: the built-in layout applies\n";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Found, LibrarySettings,
     ::testing::Values(
@@ -399,5 +404,6 @@ INSTANTIATE_TEST_SUITE_P(
                             .message = "cabatc-drive: {dir}/libcabatc.ini, which the library finds beside itself: "
                                        "is not a regular file (a device, pipe or socket), not a settings file\n"}),
     [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace

@@ -246,6 +246,7 @@ power = 0
     EXPECT_EQ(brakeOut(row + 1), 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Codes, CodeBrake,
                          ::testing::Values(
                              CodeCase{.name = "stop", .type = CodeBeacon0, .signal = 0, .limit = 0, .emergency = true},
@@ -257,6 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, CodeBrake,
                              CodeCase{.name = "c85", .type = CodeBeacon0, .signal = 3, .limit = 85, .emergency = false},
                              CodeCase{.name = "c95", .type = CodeBeacon1, .signal = 3, .limit = 95, .emergency = false}),
                          [](const auto& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // The scenario guide's example is the file scenarios/example.toml, and it runs.

@@ -53,6 +53,7 @@ struct EventKindRow {
 };
 
 // An intervention is a warning of the ATC's brake, counted on its own.
+// clang-format off
 inline constexpr EventKindRow EventKinds[] = {
     {EventKind::Driver, "driver", "driver", EventKind::Driver},
     {EventKind::Plugin, "plugin", "plug-in", EventKind::Plugin},
@@ -62,6 +63,7 @@ inline constexpr EventKindRow EventKinds[] = {
     {EventKind::Warning, "warning", "warnings", EventKind::Warning},
     {EventKind::Intervention, "intervention", "ATC interventions", EventKind::Warning},
 };
+// clang-format on
 constexpr int EventKindCount = static_cast<int>(std::size(EventKinds));
 
 constexpr bool EventKindsInOrder() {

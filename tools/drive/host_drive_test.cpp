@@ -73,6 +73,7 @@ TEST_P(HostStart, HandsTheHostsCodeAndWarnsOfOneThatStartsNothing) {
 
 constexpr const char* OpenBveStartCodes = "[host]\nstart_codes = openbve\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     RouteChange, HostStart,
     testing::Values(HostCase{"Bve4ByDefault", {}, nullptr, "BVE 4 (--host bve4)", 0, false},
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"OpenBveWithItsStartCodes", {"--host", "openbve"}, OpenBveStartCodes,
                              "openBVE (--host openbve)", -1, false}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // A BVE 5/6 scenario runs as BVE 5/6 runs it unless --host names another.
 TEST(DefaultHost, OfABve5ScenarioIsBve5) {
@@ -165,6 +167,7 @@ TEST_P(StationMoves, CallTheHostsCallsBeforeTheFirstFrame) {
     EXPECT_TRUE(run.All("^warning: passed a red signal").empty()) << run.stderrText;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     StartAt, StationMoves,
     testing::Values(
@@ -200,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "^warning: no progress",
                  "^the train runs on through Cedar Park at 60 km/h"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 struct RefusedMove {
     const char* name;
@@ -220,6 +224,7 @@ TEST_P(RefusedMoves, ExitWithTwoAndSayWhy) {
     EXPECT_FALSE(fs::exists(run.out / "events.txt"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     StartAt, RefusedMoves,
     testing::Values(RefusedMove{"NoSuchStation",
@@ -231,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "the train passes Cedar Park, and openBVE moves a train only to a station where it "
                                 "stops"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 // ---- the sound commands as each host plays them
 
@@ -284,6 +290,7 @@ TEST_P(HostSounds, PlayTheFirstFramesCommandsAsTheHostDoes) {
     EXPECT_GE(run.All("^door-closed chime \\(sound 199\\) plays once").size(), 2U);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     FirstFrame, HostSounds,
     testing::Values(
@@ -304,5 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"^sound commands equal to what the array held"},
                   "host-continues"}),
     [](const auto& test) { return std::string(test.param.name); });
+// clang-format on
 
 }  // namespace

@@ -71,6 +71,7 @@ struct HostModel {
     const char* undocumented;
 };
 
+// clang-format off
 inline constexpr HostModel Hosts[] = {
     {HostKind::Bve4, "bve4", "BVE 4", {0, 1, 2},
      {"service brake", "emergency brake", "emergency brake"}, Bve4StartCodes,
@@ -88,6 +89,7 @@ inline constexpr HostModel Hosts[] = {
      {{-16777214, "ATC speed limit"}, {-16777215, "track ATC state"}}, 2, Receiver::Front,
      "its documentation is silent on where its route parser adds beacons of its own"},
 };
+// clang-format on
 
 const HostModel& HostOf(HostKind kind);
 // The host that --host names, or none.

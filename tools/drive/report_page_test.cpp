@@ -82,6 +82,7 @@ TEST_P(EventKindOfDrive, EveryMatchingEventHasTheKind) {
     EXPECT_GT(matched, 0) << "no event of the demo matches " << row.pattern;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Demo, EventKindOfDrive,
     ::testing::Values(KindCase{"Start", "^start: Load", EventKind::Drive},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"Interventions", "^warning: ATC (full service|emergency) brake at ",
                                EventKind::Intervention}),
     [](const ::testing::TestParamInfo<KindCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // The kinds' rows, which the page's filter is made from: one per kind, and
 // each filed under a kind that has a box of its own.
@@ -233,6 +235,7 @@ TEST_P(ReportPage, EachEventLineCarriesItsKindByName) {
     EXPECT_EQ(at, events.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReportPage,
     ::testing::Values(PageCase{"Plain", "# drive of the demo\n# more", "drive of the demo"},
@@ -242,5 +245,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{"NotUtf8", "# caf\xE9 \xF0\x9F\x9A\x83", "caf\xEF\xBF\xBD \xF0\x9F\x9A\x83"},
                       PageCase{"Nul", std::string("# a\0b", 5), std::string("a\0b", 3)}),
     [](const ::testing::TestParamInfo<PageCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace

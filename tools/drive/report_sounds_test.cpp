@@ -130,6 +130,7 @@ TEST_F(ReportSoundsTest, EachFileLeftOutIsNotedWithWhy) {
         std::string path;
         const char* why;
     };
+    // clang-format off
     const Case cases[] = {
         {"missing", (folder_ / "gone.wav").string(), "no such file"},
         {"a folder", folder_.string(), "not a file"},
@@ -141,6 +142,7 @@ TEST_F(ReportSoundsTest, EachFileLeftOutIsNotedWithWhy) {
         {"a size that wraps", File("wrapping.wav", wrapping), "not a wav file (chunk past the end)"},
         {"data cut short", File("short.wav", cutShort), "not a wav file (chunk past the end)"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::vector<TrainSound> sounds = {{SoundIndex(PowerBuzzerSound), c.path, "sound.cfg:9"}};
         const ReportSounds report = EmbedTrainSounds(sounds, BuiltInLayout());

@@ -287,11 +287,13 @@ void ReportWriter::Frame(const HostFrame& frame, const FrameSample& sample) {
     PutInt16(ids_.position, step);
     PutInt16(ids_.speed, std::llround(static_cast<double>(frame.vehicle.Speed) * 100.0));
 
+    // clang-format off
     const int32_t fixed[ChangeCount] = {
         frame.driver.power,   frame.driver.brake,   frame.driver.reverser,
         frame.returned.Power, frame.returned.Brake, frame.returned.Reverser,
         sample.limit,         sample.speedCheck,    static_cast<int32_t>(sample.atcBrake),
         sample.signalLimit};
+    // clang-format on
     // The frame's values side by side: most frames change none of them,
     // which one comparison finds.
     int32_t* values = values_.data();

@@ -79,6 +79,7 @@ TEST_P(LineLimit, IsTheLowestOverTheWholeTrain) {
     EXPECT_STREQ(limits.Name(), "line limit");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Stretches, LineLimit,
     testing::Values(LimitCase{"BeforeTheFirstChange", 490.0, 0.0, "90 km/h"},
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"RunningBackUnderTheLowerAgain", 900.0, 300.0, "40 km/h"},
                     LimitCase{"RunningBackPastIt", 900.0, 410.0, "90 km/h"}),
     [](const testing::TestParamInfo<LimitCase>& row) { return row.param.name; });
+// clang-format on
 
 // A signal's limit by the aspect it showed as the front passed it holds
 // while it is below the line's, and names itself.
@@ -122,11 +124,13 @@ TEST(ForcedReds, ReleaseInTheOrderOfTheirStations) {
     const std::vector<route::Section> sections = {SectionAt(0.0), SectionAt(100.0), SectionAt(200.0),
                                                   SectionAt(300.0)};
     route::SectionModel model(sections, route::SectionBehavior::Default);
+    // clang-format off
     const std::vector<RouteStation> stations = {
         {"First", 50.0, 5.0, 5.0, false, false, 1, 20.0, 0.0, std::nullopt, 1},
         {"Second", 150.0, 5.0, 5.0, false, false, 2, 10.0, 0.0, std::nullopt, 2},
         {"Terminal", 250.0, 5.0, 5.0, true, true, 3, std::nullopt, 0.0, std::nullopt, 3},
     };
+    // clang-format on
     HoldCursor holds(stations);
     holds.Start(model);
     for (size_t i = 0; i < stations.size(); ++i) {
@@ -173,12 +177,14 @@ TEST_P(PreTrain, HoldsTheSectionItsFrontIsIn) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Timetable, PreTrain,
                          testing::Values(PreTrainCase{"StandsAtItsFirstPass", 5000, 1},
                                          PreTrainCase{"RunsEvenlyBetweenPasses", 26000, 3},
                                          PreTrainCase{"ReachesTheLastSection", 37000, 4},
                                          PreTrainCase{"HasLeftAtItsLastPass", 40000, -1}),
                          [](const testing::TestParamInfo<PreTrainCase>& row) { return row.param.name; });
+// clang-format on
 
 // A line limit of 60 km/h and a speed check at 300 m: the driver is told the
 // check only while the ATC is in service, and a check that asks what the
@@ -221,6 +227,7 @@ TEST_P(AheadOfTheLine, JoinsTheLimitsAndTheBeaconsInSight) {
     EXPECT_TRUE(ahead.back().stop);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Checks, AheadOfTheLine,
     testing::Values(AheadCase{"CheckBelowTheLimit", 45, {true}, {{300.0, 60.0, false}, {300.0, 45.0, false}}},
@@ -228,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AheadCase{"NoCheckOutOfService", 45, {true, false}, {{300.0, 60.0, false}}},
                     AheadCase{"CheckBackInService", 45, {false, true}, {{300.0, 60.0, false}, {300.0, 45.0, false}}}),
     [](const testing::TestParamInfo<AheadCase>& row) { return row.param.name; });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::drive

@@ -112,6 +112,7 @@ TEST_P(DriveClock, PicksTheAnnouncements) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Clocks, DriveClock,
     testing::Values(
@@ -127,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"leap_day", {"--seed", "1", "--clock", "2024-02-29T23:59:59Z", "--no-chart", "--no-report"},
                   1709251199U, "# Clock 2024-02-29T23:59:59Z, from --clock"}),
     [](const testing::TestParamInfo<ClockCase>& row) { return row.param.name; });
+// clang-format on
 
 class BadClock : public testing::TestWithParam<const char*> {};
 
@@ -137,9 +139,11 @@ TEST_P(BadClock, IsRefused) {
     EXPECT_FALSE(fs::exists(run.out));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, BadClock,
                          testing::Values("2024-02-30T00:00:00Z", "2023-02-29T12:00:00Z", "2024-01-01 00:00:00",
                                          "2024-01-01T24:00:00Z", "1969-12-31T23:59:59Z", "2024-01-01T00:00:00"));
+// clang-format on
 
 TEST(RouteDrive, CarelessDriverDrawsTheBrakesAndOverrunsThatTheWarningsName) {
     const DriveRun run = RunDrive("careless", BundledArgs({"--seed", "1", "--driver", "careless"}));

@@ -36,10 +36,12 @@ TEST(RouteDrive, TheReadersWarningsAreTheDrivesWarnings) {
     std::string trainText = ReadText(Bundled() / "train.dat");
     trainText.replace(trainText.find("#PERFORMANCE"), 12, "#PERFOMANCE");
     const fs::path train = Write(dir, "typo.dat", trainText);
+    // clang-format off
     const std::vector<std::string> warnings = {
         route.string() + ":5: unknown command Track.Stpo (did you mean Track.Stop?)",
         train.string() + ":9: unknown section #PERFOMANCE (did you mean #PERFORMANCE?): its entries are read past",
     };
+    // clang-format on
     const std::vector<std::string> args = {"--route", route.string(), "--train", train.string(), "--seed", "1",
                                            "--no-chart"};
     const DriveRun run = RunDrive("typo", args);
@@ -140,6 +142,7 @@ TEST_P(AuthorsForms, DriveAsTheSimulatorReadsThem) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Route, AuthorsForms,
     testing::Values(
@@ -208,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                         .events = {"^line limit 50 mph \\(80.47 km/h\\)$"},
                         .never = {"^warning:"}}),
     [](const testing::TestParamInfo<AuthorsFormCase>& row) { return row.param.name; });
+// clang-format on
 
 // The track ends under a train running through its terminal's stop: an
 // overrun, not a station never reached; and a drive that stopped at no
@@ -266,6 +270,7 @@ TEST(RouteDrive, RepeatedStretchesOverALimitSumUpWhole) {
     EXPECT_NE(run.stderrText.find(line), std::string::npos) << line << run.stderrText;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Route, BadFiles,
     testing::Values(BadCase{"StationTime", "With Track\n0, .Signal 5\n100, .Sta A;xx;10.0000\n", "", "3:"},
@@ -277,5 +282,6 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{"IncludeFar", "With Track\n0, .Signal 5\n$Include(far.csv:1e308)\n", "",
                             "3: $Include offset 1e+308 m: an offset is at most 10000000 m either way"}),
     [](const testing::TestParamInfo<BadCase>& row) { return row.param.name; });
+// clang-format on
 
 }  // namespace

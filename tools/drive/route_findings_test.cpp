@@ -51,6 +51,7 @@ TEST_P(Findings, AreWarnedOfAndFailAStrictDriveOrNot) {
     EXPECT_TRUE(fs::exists(run.out / "report.html"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Routes, Findings,
     testing::Values(
@@ -79,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .warnings = {},
                     .end = "stopped at the terminal B$"}),
     [](const testing::TestParamInfo<FindingCase>& row) { return row.param.name; });
+// clang-format on
 
 // The careless driver on the bundled route runs over the line limits and
 // draws the ATC's brakes: each stretch over a limit is one warning with the

@@ -79,6 +79,7 @@ constexpr const char* SwitchIn = "driver: ATC switch key (the ATC is out of serv
 constexpr const char* ConfirmSwitchedIn = "driver: ATC confirmation key (the ATC switched in, with the full service brake)";
 constexpr const char* ConfirmStopCode = "driver: ATC confirmation key (the stop code, with the full service brake)";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Routes, Procedures,
     testing::Values(
@@ -101,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       {SwitchIn, ConfirmSwitchedIn, ConfirmStopCode}}),
     [](const testing::TestParamInfo<ProcedureCase>& row) { return row.param.name; });
+// clang-format on
 
 struct StuckCase {
     const char* name;
@@ -136,6 +138,7 @@ TEST_P(NoProgress, EndsTheDriveNamingWhatHoldsTheTrain) {
     EXPECT_LT(OutputBytes(run.out), 50U << 20U);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Routes, NoProgress,
     testing::Values(
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The same on a scenario's own line, with the automatic driver.
 struct ScenarioCase {
     const char* name;
+// clang-format on
     const char* tables;
     const char* expected;  // an event, a regular expression
     int status;  // with --strict
@@ -193,6 +197,7 @@ dwell = 15
     EXPECT_TRUE(run.Find(row.expected)) << run.stderrText;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Lines, ScenarioProcedures,
     testing::Values(
@@ -203,5 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
         ScenarioCase{"signal_at_danger", "[[signal]]\nname = \"A2\"\nat = 1100\naspect = 0\n",
                      "^warning: no progress: .* held by the signal A2 at 1100 m at danger$", 1}),
     [](const testing::TestParamInfo<ScenarioCase>& row) { return row.param.name; });
+// clang-format on
 
 }  // namespace

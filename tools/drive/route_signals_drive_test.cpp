@@ -40,6 +40,7 @@ TEST(RouteDrive, BeaconsReadTheirSectionsAsTheForcedRedHoldsAndReleases) {
     const DriveRun run = RunDrive("small", {"--route", route.string(), "--seed", "1", "--no-chart"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     // Sections at 0, 200 and 600 m; 600 m held: 200 m shows a1 (2), 0 m a2 (2).
+    // clang-format off
     const std::vector<std::string> expected = {
         "^beacon at 150 m: type 6, signal 2 \\(section at 200 m, distance 50 m\\)",
         "^beacon at 160 m: type 6, signal 0 \\(section at 600 m, distance 440 m\\)",
@@ -48,6 +49,7 @@ TEST(RouteDrive, BeaconsReadTheirSectionsAsTheForcedRedHoldsAndReleases) {
         // Passed after Bravo's departure: the section at 600 m is clear.
         "^beacon at 310 m: type 6, signal 4 \\(section at 600 m, distance 290 m\\)",
     };
+    // clang-format on
     for (const std::string& pattern : expected) {
         EXPECT_TRUE(run.Find(pattern)) << pattern;
     }
@@ -173,10 +175,12 @@ TEST_P(HeldSignal, AutomaticDriverWaitsUntilItClears) {
     EXPECT_TRUE(run.Find("^doors open at End"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(StartBeacons, HeldSignal,
                          testing::Values(HeldSignalCase{.name = "caution", .startBeaconType = 2, .confirms = false},
                                          HeldSignalCase{.name = "stop_code", .startBeaconType = 0, .confirms = true}),
                          [](const testing::TestParamInfo<HeldSignalCase>& row) { return row.param.name; });
+// clang-format on
 
 TEST(RouteDrive, KeysThatChangeNothingAreWarnedOf) {
     const fs::path dir = FreshDir("keys-files");

@@ -364,6 +364,7 @@ const Section<SignalChange>& SignalChangeSection() {
 }
 
 const Section<Signal>& SignalSection() {
+    // clang-format off
     static const Section<Signal> section{
         {
             StringKey("name", &Signal::name, ""),
@@ -387,6 +388,7 @@ const Section<Signal>& SignalSection() {
                 }
             }
         }};
+    // clang-format on
     return section;
 }
 
@@ -414,6 +416,7 @@ const Section<Station>& StationSection() {
 }
 
 const Section<Action>& ActionSection() {
+    // clang-format off
     static const Section<Action> section{
         {
             OptionalRealKey("time", &Action::time, 0.0, MaxTime),
@@ -432,6 +435,7 @@ const Section<Action>& ActionSection() {
             StringKey("note", &Action::note, ""),
         },
         [](const TableReader& r, Action& action, const Scenario& /*sofar*/) { action.line = r.Line(); }};
+    // clang-format on
     return section;
 }
 

@@ -79,11 +79,13 @@ TEST_P(TrainDatPower, FollowsTheDocumentedCurve) {
     EXPECT_NEAR(gain.rate, documented, documented * 1e-9) << "from " << gain.from << " km/h";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Notches, TrainDatPower,
     testing::Values(CurveRow{1, 0}, CurveRow{1, 10}, CurveRow{1, 35}, CurveRow{1, 55}, CurveRow{1, 70},
                     CurveRow{2, 0}, CurveRow{2, 15}, CurveRow{2, 45}, CurveRow{2, 70}, CurveRow{2, 90},
                     CurveRow{3, 0}, CurveRow{3, 20}, CurveRow{3, 60}, CurveRow{3, 90}, CurveRow{3, 110}));
+// clang-format on
 
 // A version 1.22 file gives e in its own form: e2.0 = min(1 - v2 * log(e1.22) / log(9/4), 4).
 class TrainDat122Power : public testing::TestWithParam<double> {};
@@ -129,10 +131,12 @@ TEST_P(TrainDatBrake, DeceleratesAsItsPerformanceSays) {
     EXPECT_NEAR((from - model.Speed()) / Step, row.deceleration, row.deceleration * 1e-3);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Notches, TrainDatBrake,
                          testing::Values(BrakeRow{"FullService", 8, 3.6}, BrakeRow{"Half", 4, 1.8},
                                          BrakeRow{"Emergency", 9, 4.5}),
                          [](const testing::TestParamInfo<BrakeRow>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A BVE 5/6 vehicle of 2 motor cars of 30 t (rotating 10 %) and 2 trailers of
 // 25 t (rotating 4 %): the force per motor car, times the motor cars, over
@@ -181,9 +185,11 @@ TEST_P(VehiclePower, PullsAsItsForceTableSays) {
     EXPECT_NEAR(expected, row.newtons * 2 / Mass * 3.6, expected * 0.01);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Notches, VehiclePower,
                          testing::Values(ForceRow{1, 0, 20000}, ForceRow{1, 70, 12500}, ForceRow{2, 20, 40000},
                                          ForceRow{2, 70, 28000}, ForceRow{2, 100, 16000}));
+// clang-format on
 
 class VehicleBrake : public testing::TestWithParam<ForceRow> {};
 
@@ -207,9 +213,11 @@ TEST_P(VehicleBrake, BrakesAsItsForceTableSaysHeldBelowItsPeak) {
 }
 
 // 5 for the emergency notch: the full service curve, 1.25 times.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Notches, VehicleBrake,
                          testing::Values(ForceRow{4, 90, 30000}, ForceRow{4, 30, 40000}, ForceRow{4, 1, 40000},
                                          ForceRow{2, 30, 20000}, ForceRow{5, 30, 50000}));
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::drive

@@ -237,9 +237,11 @@ private:
     void CheckPanel(bool null) {
         const int32_t* p = panel_.get();
         const auto outputs = OutputsAt(inForce_.panel);
+        // clang-format off
         const int32_t values[cabatc::PanelCarDoor1] = {
             0, 0, 0, s_.AtcIndication, s_.AtcIndication, s_.WiperPosition, s_.DoorClosedLamp,
             s_.BrakeLamp, s_.BcPressureLamp, s_.SignalAlarmActive, s_.AtcPowered};
+        // clang-format on
         for (int i = 0; i < arraySize_; ++i) {
             const int output = outputs[static_cast<size_t>(i)];
             if (null || output < 0) {

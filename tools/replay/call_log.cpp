@@ -11,6 +11,7 @@ namespace cabatc::replay {
 
 namespace {
 
+// clang-format off
 constexpr CallSyntax Calls[] = {
     {"Load", CallKind::Load, "", -1},
     {"Dispose", CallKind::Dispose, "", -1},
@@ -30,6 +31,7 @@ constexpr CallSyntax Calls[] = {
     {"SetBeaconData", CallKind::SetBeaconData, "iiii", -1},
     {"Reload", CallKind::Reload, "", -1},
 };
+// clang-format on
 
 // Every call has its row, the exports' under their names.
 static_assert(static_cast<int>(sizeof Calls / sizeof Calls[0]) == CallKindCount);
@@ -136,10 +138,12 @@ bool ParseFloatBits(const char* text, int32_t* bits) {
         const char* name;
         uint32_t bits;
     };
+    // clang-format off
     static constexpr Named NamedValues[] = {
         {"nan", 0x7FC00000U}, {"+nan", 0x7FC00000U}, {"-nan", 0xFFC00000U},
         {"inf", 0x7F800000U}, {"+inf", 0x7F800000U}, {"-inf", 0xFF800000U},
     };
+    // clang-format on
     for (const Named& named : NamedValues) {
         if (strcmp(text, named.name) == 0) {
             *bits = static_cast<int32_t>(named.bits);

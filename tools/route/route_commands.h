@@ -20,6 +20,7 @@ namespace cabatc::route::detail {
 // format's documentation writes them: what draws the line and what sounds
 // along it, the geometry, the timetable, and the safety systems of other
 // plug-ins. Anything else is no command of the format.
+// clang-format off
 inline constexpr std::string_view ReadPastCommands[] = {
     "Options.BlockLength", "Options.ObjectVisibility", "Options.CantBehavior", "Options.FogBehavior",
     "Options.CompatibleTransparencyMode", "Options.EnableBveTsHacks",
@@ -51,6 +52,7 @@ inline constexpr std::string_view ReadPastCommands[] = {
     "Track.PointOfInterest", "Track.POI", "Track.Destination", "Track.PreTrain", "Track.Announce",
     "Track.Doppler", "Track.MicSound", "Track.HornBlow", "Track.Buffer",
 };
+// clang-format on
 
 // The options, which take effect where they are written.
 inline constexpr std::string_view OptionCommands[] = {"Options.UnitOfLength", "Options.UnitOfSpeed",
@@ -69,12 +71,14 @@ struct FullWidth {
     const char* rule;
 };
 
+// clang-format off
 inline constexpr FullWidth FullWidthForms[] = {
     {0x9B, 0x9B, "full-width semicolon", "arguments are separated by ';'"},
     {0x8C, 0x8C, "full-width comma", "expressions are separated by ','"},
     {0x88, 0x89, "full-width parenthesis", "arguments are enclosed in '(' and ')'"},
     {0x90, 0x99, "full-width digit", "numbers are written with the digits 0 to 9"},
 };
+// clang-format on
 
 using FullWidthSeen = std::array<bool, std::size(FullWidthForms)>;
 

@@ -109,6 +109,7 @@ double Reader::Position(const Expression& expression, const std::vector<double>&
 }
 
 std::span<const CommandReader> Reader::CommandReaders() {
+    // clang-format off
     static constexpr CommandReader readers[] = {
         {"Route.Change", &Reader::RouteChange},
         {"Track.Section", &Reader::SectionCommand},
@@ -125,6 +126,7 @@ std::span<const CommandReader> Reader::CommandReaders() {
         {"Track.Stop", &Reader::StopCommand},
         {"Track.Limit", &Reader::LimitCommand},
     };
+    // clang-format on
     return readers;
 }
 

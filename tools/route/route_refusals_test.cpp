@@ -48,6 +48,7 @@ TEST_P(Refusals, NameTheFileTheLineAndTheFault) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Malformed, Refusals,
     testing::Values(
@@ -201,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TrainExponentHigh", Kind::Train, "OPENBVE\n#ACCELERATION\n1,1,40,60,1e300",
                     "train.dat:3: acceleration value '1e300' (e) is more than 10"}),
     [](const testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::route

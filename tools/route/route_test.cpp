@@ -32,6 +32,7 @@ TEST_P(Directives, LeaveTheExpressionsTheyShould) {
     EXPECT_EQ(Texts(row.text), row.expressions);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Preprocessing, Directives,
     testing::Values(
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       .text = "$If(1)\n$If(0)\nA\n$Else()\nB\n$EndIf()\nC\n$Else()\nD\n$EndIf()",
                       .expressions = {"B", "C"}}),
     [](const testing::TestParamInfo<DirectiveCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 TEST(Random, TheSeedFixesEveryRndChoice) {
     const std::string text = "$Rnd(1;1000000)\n$Rnd(1;1000000)\n$Rnd(1;1000000)\n$Rnd(-5;5)";
@@ -208,6 +210,7 @@ TEST_P(Dispatch, EachNameGoesToItsReaderOrIsReadPast) {
     EXPECT_EQ(route.skippedCount, readPast);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Commands, Dispatch,
     testing::Values(
@@ -238,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"warning: unknown command Sta", 1},
                       {"warning: unknown command Track.Stat (did you mean Track.Sta?)", 1},
                       {"warning: unknown command Track.Sta.Limit", 1}}}));
+// clang-format on
 
 // ---- warnings: what the drive reads but doubts, each with its place
 
@@ -268,6 +272,7 @@ TEST_P(Warnings, NameTheLineAndWhatIsDoubted) {
     EXPECT_EQ(shown, expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Route, Warnings,
     testing::Values(
@@ -319,6 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"SigFSection", "0,Track.Section 0;2,Track.SigF 3;x",
                     {"route.csv:1: Track.SigF: section 'x' is not a whole number of 0 or more: no signal drawn"}}),
     [](const testing::TestParamInfo<WarningCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // A route of nothing but typos warns a hundred times, then once of the rest.
 TEST(Warnings, AreCappedWithTheRestCounted) {

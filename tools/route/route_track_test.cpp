@@ -31,6 +31,7 @@ TEST_P(Signals, TypeGivesItsAspects) {
     EXPECT_TRUE(route.sections[0].hasSignal);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sections, Signals,
     testing::Values(SignalCase{"Track.Signal 2", {0, 2}}, SignalCase{"Track.Signal -2", {0, 4}},
@@ -38,6 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SignalCase{"Track.Signal(4)", {0, 1, 2, 4}}, SignalCase{"Track.Signal -4", {0, 2, 3, 4}},
                     SignalCase{"Track.Signal 5", {0, 1, 2, 3, 4}}, SignalCase{"Track.Sig -5", {0, 2, 3, 4, 5}},
                     SignalCase{"Track.Signal 6", {0, 1, 2, 3, 4, 5}}));
+// clang-format on
 
 TEST(Sections, SectionsCarryTheirAspectsAndSigFMakesNone) {
     const RouteFile route = Parse(
@@ -104,6 +106,7 @@ TEST_P(Beacons, ReferToTheirSection) {
 }
 
 using enum SectionReference;
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Beacon, Beacons,
     testing::Values(
@@ -123,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The ATS-SN and ATS-P commands are the transponders Tr 0;0;0 and Tr 3;0;0.
         BeaconCase{"Track.AtsSn", 0, Relative, 1, 0, true},
         BeaconCase{"Track.AtsP", 3, Relative, 1, 0, true}));
+// clang-format on
 
 // ---- stations, stops and limits
 
@@ -202,6 +206,7 @@ TEST_P(StationForms, ReadAsTheFormatDocumentsThem) {
 constexpr double T1002 = 10 * 3600 + 2 * 60;
 constexpr double T1003 = 10 * 3600 + 3 * 60;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Stations, StationForms,
     testing::Values(
@@ -219,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 15},
         StationCase{"Track.Station(A;P;;1)", true, std::nullopt, std::nullopt, false, std::nullopt, 0, true, true,
                     15}));
+// clang-format on
 
 TEST(Stations, StopsBelongToTheLastStationBeforeThem) {
     const RouteFile route = Parse(
@@ -274,10 +280,12 @@ TEST_P(RouteChange, KeepsTheStartModeAsWritten) {
     EXPECT_EQ(Parse(row.text).startMode, row.startMode);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Route, RouteChange,
                          testing::Values(ChangeCase{"Route.Change -1", -1}, ChangeCase{"Route.Change 0", 0},
                                          ChangeCase{"With Route\n.Change(1)", 1},
                                          ChangeCase{"Route.Comment x", std::nullopt}));
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::route

@@ -19,6 +19,7 @@ struct SectionForm {
     std::string_view prefix;
 };
 
+// clang-format off
 constexpr SectionForm Sections[] = {
     {"Options", RwLexer::Form::KeyValue, "Options."},
     {"Route", RwLexer::Form::KeyValue, "Route."},
@@ -29,6 +30,7 @@ constexpr SectionForm Sections[] = {
     {"Signal", RwLexer::Form::Indexed, "Signal"},
     {"Railway", RwLexer::Form::Railway, "Track."},
 };
+// clang-format on
 
 // Keys whose CSV command is named otherwise than prefix + key.
 struct KeyName {
@@ -37,9 +39,11 @@ struct KeyName {
     std::string_view command;
 };
 
+// clang-format off
 constexpr KeyName RenamedKeys[] = {
     {"Structure.", "back", "Texture.Background"},
 };
+// clang-format on
 
 // Preprocessing directives that stand on a line of their own; anything else
 // with a '$' is replaced where it stands, in a position or an argument.

@@ -47,6 +47,7 @@ TEST_P(RwLexing, GivesTheCsvExpressions) {
     EXPECT_EQ(Lexed(row.text), row.expressions);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rw, RwLexing,
     testing::Values(
@@ -106,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .text = "[Railway]\n100 @ @Limit(60)",
                 .expressions = {"100", "warning: '@' without a command", "Track.Limit(60)"}}),
     [](const testing::TestParamInfo<LexCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 TEST(RwSyntax, IsTheFileNamesRwExtensionInAnyCase) {
     EXPECT_EQ(SyntaxOf("minato.rw"), RouteSyntax::Rw);
@@ -175,6 +177,7 @@ TEST_P(RwAndCsv, ReadIntoTheSameRoute) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rw, RwAndCsv,
     testing::Values(
@@ -222,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "0,Track.FreeObj 0;1,Track.Curve 600;0,Track.Height 1,Track.Form 0;R;0;0,Track.AtsSn\n"
                         "Track.Signals 3"}),
     [](const testing::TestParamInfo<TwinCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // An included file is RW too; it goes on in the section in force, shifted
 // by its offset, and a section it opens holds after it.
@@ -268,6 +272,7 @@ TEST_P(RwRefusals, NameTheFileAndTheLine) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rw, RwRefusals,
     testing::Values(
@@ -292,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         RwRefusalCase{"IncludeMissing", "[Railway]\n$Include(no_such_part.rw)",
                       "minato.rw:2: cannot read no_such_part.rw"}),
     [](const testing::TestParamInfo<RwRefusalCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::route

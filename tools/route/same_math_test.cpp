@@ -57,6 +57,7 @@ TEST_P(SameMath, StaysWithinAFewUlpOfTheLibrary) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Ranges, SameMath,
                          ::testing::Values(Sweep{.name = "exp", .from = -40.0, .to = 40.0, .maxUlp = 2},
                                            Sweep{.name = "log", .from = 1e-6, .to = 4.0, .maxUlp = 2},
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SameMath,
                          [](const ::testing::TestParamInfo<Sweep>& row) {
                              return std::string(row.param.name) + "_" + std::to_string(row.index);
                          });
+// clang-format on
 
 TEST(SameMath, Edges) {
     EXPECT_EQ(same_math::Exp(0.0), 1.0);

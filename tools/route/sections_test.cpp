@@ -47,6 +47,7 @@ TEST_P(Aspects, FollowTheRedSectionsAhead) {
     EXPECT_EQ(SectionAspects(Line(c.aspects), c.behavior, c.red), c.shown);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sections, Aspects,
     testing::Values(
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .red = {false, false, false},
                    .shown = {4, 4, 4}}),
     [](const testing::TestParamInfo<AspectCase>& row) { return row.param.name; });
+// clang-format on
 
 struct BeaconCase {
     std::string name;
@@ -120,6 +122,7 @@ TEST_P(BeaconReferences, ReadTheSectionTheyReferTo) {
 // 200 m is held.
 std::vector<int> HeldAhead() { return {2}; }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sections, BeaconReferences,
     testing::Values(
@@ -151,6 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                    .at = -30, .reference = SectionReference::Relative, .section = 1,
                    .held = {}, .occupied = -1, .reading = {4, 30.0, 0}}),
     [](const testing::TestParamInfo<BeaconCase>& row) { return row.param.name; });
+// clang-format on
 
 // A BVE 5/6 map's -1 (a PreTrain reference) refers to the first section from
 // the beacon's on whose signal shows 0: one that the preceding train or a
@@ -182,6 +186,7 @@ TEST_P(FirstShowingZero, IsWhatMinusOneReads) {
     EXPECT_DOUBLE_EQ(reading.distance, c.reading.distance);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sections, FirstShowingZero,
     testing::Values(
@@ -194,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowsZeroCase{"ASectionThatCanShowOtherIndexesIsNoBuffer", {Three(), Three(), {0, 2}}, {}, 50.0, 0,
                       {0, 0.0, -1}}),
     [](const testing::TestParamInfo<ShowsZeroCase>& row) { return row.param.name; });
+// clang-format on
 
 TEST(Sections, SectionAtAndTheHeldSectionAfterAStopPoint) {
     const std::vector<route::Section> sections = Line({Five(), Five(), Five(), Five()});
@@ -232,6 +238,7 @@ const ForcedRed Passed{.terminal = false, .served = false, .departure = Departur
 const ForcedRed PassedUntimed{.terminal = false, .served = false, .departure = std::nullopt, .stopDuration = 20.0};
 const ForcedRed Terminal{.terminal = true, .served = true, .departure = std::nullopt, .stopDuration = 20.0};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Sections, Holds,
     testing::Values(
@@ -246,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
         HoldCase{"PassedWithoutATimeIsNotHeld", PassedUntimed, std::nullopt, 0, false},
         HoldCase{"TerminalHoldsForEver", Terminal, 0, 2000000000, true}),
     [](const testing::TestParamInfo<HoldCase>& row) { return row.param.name; });
+// clang-format on
 
 }  // namespace
 
@@ -350,7 +358,9 @@ TEST_P(Model, AgreesWithTheWholeLineForEveryTrainSectionAndReference) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sections, Model, testing::Values(SectionBehavior::Default, SectionBehavior::Simplified),
                          [](const testing::TestParamInfo<SectionBehavior>& row) {
                              return row.param == SectionBehavior::Default ? "Default" : "Simplified";
                          });
+// clang-format on

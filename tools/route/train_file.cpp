@@ -51,6 +51,7 @@ struct SectionName {
     Part part;
 };
 
+// clang-format off
 constexpr SectionName SectionNames[] = {
     {"#ACCELERATION", Part::Acceleration}, {"#PERFORMANCE", Part::Performance}, {"#DECELERATION", Part::Performance},
     {"#DELAY", Part::Other},  {"#MOVE", Part::Other}, {"#BRAKE", Part::Brake},
@@ -59,6 +60,7 @@ constexpr SectionName SectionNames[] = {
     {"#MOTOR_P1", Part::Other}, {"#MOTOR_P2", Part::Other}, {"#MOTOR_B1", Part::Other},
     {"#MOTOR_B2", Part::Other},
 };
+// clang-format on
 
 // `heading` is a line that begins with '#'.
 Part PartNamed(std::string_view heading) {

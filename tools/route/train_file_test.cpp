@@ -78,6 +78,7 @@ TEST_P(Sections, UnknownOnesAreWarnedOf) {
     EXPECT_EQ(shown, row.warnings);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TrainFile, Sections,
     testing::Values(
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "#MOTOR_B1\n#MOTOR_B2\n#DECELERATION\n",
                     {}}),
     [](const testing::TestParamInfo<SectionCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 TEST(TrainFile, AMisspeltSectionLeavesItsFiguresAtTheirDefaults) {
     const TrainFile train = Parse("OPENBVE\n#PERFOMANCE\n4.0\n");
@@ -116,10 +118,12 @@ TEST_P(Exponents, ConvertFromTheVersionsForm) {
 }
 
 const double Converted = 1 - 7 * std::log(0.9) / std::log(9.0 / 4.0);
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TrainFile, Exponents,
                          testing::Values(ExponentCase{"BVE1200000", Converted}, ExponentCase{"BVE1210000", Converted},
                                          ExponentCase{"BVE1220000", Converted}, ExponentCase{"BVE2000000", 0.9},
                                          ExponentCase{"OPENBVE", 0.9}, ExponentCase{"OPENBVE1530", 0.9}));
+// clang-format on
 
 TEST(TrainFile, AnOldExponentConvertsToNoMoreThanFourAndNoLessThanZero) {
     EXPECT_EQ(Parse("BVE1220000\n#ACCELERATION\n1,1,40,60,0.5").power[0].e, 4);
@@ -144,10 +148,12 @@ TEST_P(Brakes, AnAutomaticAirBrakeShowsTwoNotches) {
     EXPECT_EQ(train.powerNotches, 4);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TrainFile, Brakes,
                          testing::Values(BrakeCase{0, BrakeType::StraightAir, 7},
                                          BrakeCase{1, BrakeType::ElectroPneumatic, 7},
                                          BrakeCase{2, BrakeType::AutomaticAir, 2}));
+// clang-format on
 
 TEST(TrainFile, NotchesPastTheLastLineRepeatItAndExtraLinesAreDropped) {
     const TrainFile few = Parse("OPENBVE\n#ACCELERATION\n1,1,10,20,2\n2,2,10,20,2\n#HANDLE\n0\n4");
@@ -180,10 +186,12 @@ TEST_P(Curve, FollowsItsThreeParts) {
     EXPECT_NEAR(AccelerationAt(curve, row.speed), row.acceleration, 1e-12);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(TrainFile, Curve,
                          testing::Values(CurveCase{-5, 2}, CurveCase{0, 2}, CurveCase{20, 2.5}, CurveCase{40, 3},
                                          CurveCase{60, 2}, CurveCase{80, 1.5},
                                          CurveCase{120, 40 * 3 * 80.0 / (120.0 * 120.0)}));
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::route

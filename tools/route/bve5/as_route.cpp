@@ -18,12 +18,14 @@ namespace cabatc::route::bve5 {
 namespace {
 
 // The header's words of each form, the longer first where one begins another.
+// clang-format off
 constexpr std::pair<std::string_view, FileForm> Forms[] = {
     {ParametersKind.format, FileForm::Parameters},
     {VehicleKind.format, FileForm::Vehicle},
     {MapKind.format, FileForm::Map},
     {ScenarioKind.format, FileForm::Scenario},
 };
+// clang-format on
 
 void AddWarnings(const Warnings& warnings, std::vector<FileWarning>& out) {
     for (const Warning& warning : warnings.kept) {

@@ -73,6 +73,7 @@ struct Function {
     double (*apply)(const std::vector<double>& x, std::mt19937& random);
 };
 
+// clang-format off
 constexpr Function Functions[] = {
     {"abs", 1, 1, [](const std::vector<double>& x, std::mt19937&) { return std::fabs(x[0]); }},
     {"atan2", 2, 2, [](const std::vector<double>& x, std::mt19937&) { return std::atan2(x[0], x[1]); }},
@@ -86,6 +87,7 @@ constexpr Function Functions[] = {
     {"sin", 1, 1, [](const std::vector<double>& x, std::mt19937&) { return std::sin(x[0]); }},
     {"sqrt", 1, 1, [](const std::vector<double>& x, std::mt19937&) { return std::sqrt(x[0]); }},
 };
+// clang-format on
 
 }  // namespace
 

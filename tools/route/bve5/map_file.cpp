@@ -54,6 +54,7 @@ public:
     // The statements of the map grammar by element, each read by a handler
     // or read past; older names in rows of their own.
     static const std::vector<Statement>& Statements() {
+        // clang-format off
         static const std::vector<Statement> statements = {
             {"Curve.SetGauge", nullptr},
             {"Curve.Gauge", nullptr},
@@ -129,6 +130,7 @@ public:
             {"Legacy.Turn", nullptr},
             {"Crack.Put", nullptr},
         };
+        // clang-format on
         return statements;
     }
 

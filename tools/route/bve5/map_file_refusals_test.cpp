@@ -41,6 +41,7 @@ std::string H() {
     return "BveTs Map 2.02\n";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Refusals, MalformedMaps,
     testing::Values(
@@ -146,6 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }(),
                    "map.txt:3: the map grows past 64 MiB"}),
     [](const testing::TestParamInfo<RefusedMap>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Doubling a string of 128 KiB over and over, each copy kept in a variable of
 // its own: the map grows past what it may produce long before memory runs out.
@@ -183,6 +185,7 @@ TEST_P(IncludeRefusals, NameTheFileAndLineWhereTheFaultIs) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Includes, IncludeRefusals,
     testing::Values(
@@ -197,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         IncludeCase{"StopOfAStationNotInTheList", "refused/unknown_station.txt",
                     "refused/unknown_station.txt:3: Station['sta9'].Put: no station 'sta9' in the station list"}),
     [](const testing::TestParamInfo<IncludeCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 }  // namespace
 }  // namespace cabatc::route::bve5

@@ -97,6 +97,7 @@ TEST_P(WellFormedMaps, ReadAsTheyShould) {
     EXPECT_EQ(Joined(Render(map)), Joined(row.items));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Language, WellFormedMaps,
     testing::Values(
@@ -148,10 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "Bxxcon.Pxt(1, 0, 0);",
                 {"warning map.txt:2: unknown statement Bxxcon.Pxt (did you mean Beacon.Put?)", "end 0"}}),
     [](const testing::TestParamInfo<MapCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // Each of the map's functions on its own, with arguments at which no other
 // function gives the same: a row of the functions' table that calls the
 // wrong one shows here.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     EachFunction, WellFormedMaps,
     testing::Values(MapCase{"Abs", "abs(-5); Beacon.Put(0, 0, 0);", {"beacon 5 0 +0 0", "end 5"}},
@@ -165,6 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MapCase{"Sin", "floor(sin(1) * 1000); Beacon.Put(0, 0, 0);", {"beacon 841 0 +0 0", "end 841"}},
                     MapCase{"Sqrt", "sqrt(16); Beacon.Put(0, 0, 0);", {"beacon 4 0 +0 0", "end 4"}}),
     [](const testing::TestParamInfo<MapCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 std::string H() {
     return "BveTs Map 2.02\n";

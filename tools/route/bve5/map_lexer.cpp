@@ -141,12 +141,14 @@ Token Lexer::Read() {
         char c;
         TokenKind kind;
     };
+    // clang-format off
     static constexpr Symbol Symbols[] = {
         {'(', TokenKind::LeftParenthesis}, {')', TokenKind::RightParenthesis}, {'[', TokenKind::LeftBracket},
         {']', TokenKind::RightBracket},    {'.', TokenKind::Dot},              {',', TokenKind::Comma},
         {'=', TokenKind::Equals},          {'+', TokenKind::Plus},             {'-', TokenKind::Minus},
         {'*', TokenKind::Star},            {'/', TokenKind::Slash},            {'%', TokenKind::Percent},
     };
+    // clang-format on
     for (const Symbol& symbol : Symbols) {
         if (c == symbol.c) {
             token.kind = symbol.kind;

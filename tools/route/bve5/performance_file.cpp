@@ -25,11 +25,13 @@ struct KeyName {
     bool read;  // by the drive; the others are named and left unread
 };
 
+// clang-format off
 constexpr KeyName TableKeys[] = {
     {"Params", TableKey::Params, true},         {"Force", TableKey::Force, true},
     {"MaxForce", TableKey::MaxForce, false},    {"Current", TableKey::Current, false},
     {"MaxCurrent", TableKey::MaxCurrent, false}, {"NoLoadCurrent", TableKey::NoLoadCurrent, false},
 };
+// clang-format on
 
 constexpr std::string_view SectionNames[] = {"Power", "Brake"};
 

@@ -21,10 +21,12 @@ struct KeyName {
     Key key;
 };
 
+// clang-format off
 constexpr KeyName Keys[] = {
     {"Title", Key::Title},   {"Route", Key::Route},   {"RouteTitle", Key::RouteTitle}, {"Vehicle", Key::Vehicle},
     {"VehicleTitle", Key::VehicleTitle}, {"Author", Key::Author}, {"Image", Key::Image}, {"Comment", Key::Comment},
 };
+// clang-format on
 
 std::vector<Choice> ReadChoices(std::string_view value, std::string_view key, const std::string& path, int line) {
     std::vector<Choice> choices;

@@ -46,6 +46,7 @@ TEST_P(Headers, DecodeTheTextAsTheyName) {
     EXPECT_TRUE(warnings.kept.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Encodings, Headers,
     testing::Values(
@@ -60,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"Latin1", "BveTs Station List 2.00:ISO_8859-1\nZ\xFCrich", "Z\xC3\xBCrich", Encoding::Latin1, "2.00"},
         DecodeCase{"HeaderAlone", "BveTs Station List 2.00", "", Encoding::Utf8, "2.00"}),
     [](const testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- what each reader refuses
 
@@ -120,6 +122,7 @@ std::string P() {
     return "BveTs Vehicle Parameters 2.01\n";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Refusals, MalformedFiles,
     testing::Values(
@@ -187,6 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedFile{"PerformanceLine", Performance, "BveTs Vehicle Performance 2.00\n[Brake]\nForce\n",
                     "file.txt:3: 'Force' is not Key = path"}),
     [](const testing::TestParamInfo<RefusedFile>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- the example line's files
 
@@ -301,6 +305,7 @@ std::string F() {
     return "BveTs Vehicle Performance 2.00\n";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Keys, ReadPast,
     testing::Values(
@@ -324,6 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"file.txt:2: key Force before any section: read past ([Power] or [Brake] names the tables)",
                     "file.txt:3: unknown section [Powr] (did you mean Power?): its keys are read past"}}),
     [](const testing::TestParamInfo<WarnedFile>& row) { return std::string(row.param.name); });
+// clang-format on
 
 TEST(Parameters, TheMassesAndTheirRotatingShares) {
     const VehicleParameters parameters = ParseVehicleParameters(

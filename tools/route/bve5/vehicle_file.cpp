@@ -23,6 +23,7 @@ struct VehicleKey {
     NamedFile VehicleFile::*file;
 };
 
+// clang-format off
 constexpr VehicleKey VehicleKeys[] = {
     {"PerformanceCurve", &VehicleFile::performanceCurve},
     {"Parameters", &VehicleFile::parameters},
@@ -33,6 +34,7 @@ constexpr VehicleKey VehicleKeys[] = {
     {"MotorNoise", &VehicleFile::motorNoise},
     {"Ats", &VehicleFile::ats32},
 };
+// clang-format on
 
 }  // namespace
 
@@ -84,11 +86,13 @@ enum class IniSection { Other, Cab, OneLeverCab, Dynamics };
 
 // The sections of a parameters file that the simulator documents; the drive
 // reads [Cab] (or [OneLeverCab]) and [Dynamics].
+// clang-format off
 constexpr std::string_view ParameterSections[] = {
     "Cab", "OneLeverCab", "ConstantSpeedControl", "MainCircuit", "PowerReAdhesion", "Ecb", "Smee", "Cl",
     "Sap", "Er", "Bp", "AirSupplement", "LockoutValve", "Bc", "BcServo", "Brake", "BrakeReAdhesion",
     "Compressor", "Dynamics", "Passengers", "Door", "ViewPoint",
 };
+// clang-format on
 
 enum class Value { Notches, CancelNotch, Cars, Length, Mass, Share };
 
@@ -101,6 +105,7 @@ struct ParameterKey {
     double VehicleParameters::*real;
 };
 
+// clang-format off
 constexpr ParameterKey ParameterKeys[] = {
     {"PowerNotchCount", IniSection::Cab, Value::Notches, &VehicleParameters::powerNotches, nullptr},
     {"BrakeNotchCount", IniSection::Cab, Value::Notches, &VehicleParameters::brakeNotches, nullptr},
@@ -113,6 +118,7 @@ constexpr ParameterKey ParameterKeys[] = {
     {"MotorcarInertiaFactor", IniSection::Dynamics, Value::Share, nullptr, &VehicleParameters::motorcarInertia},
     {"TrailerInertiaFactor", IniSection::Dynamics, Value::Share, nullptr, &VehicleParameters::trailerInertia},
 };
+// clang-format on
 
 constexpr double MaxCarMass = 1e6;  // kg
 

@@ -94,6 +94,7 @@ TEST_P(LongAnimatedLines, AreScannedOnceAndQuotedShort) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Animated, LongAnimatedLines,
     testing::Values(
@@ -104,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         LongLineCase{"PostfixWithoutOperands", Repeated("pluginstate", 1 << 20), 0, 95326},
         LongLineCase{"ManyPlainUses", Repeated("pluginstate[7] + ", 1 << 20), 61681, 0}),
     [](const testing::TestParamInfo<LongLineCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Forms, Panels,
     testing::Values(
@@ -138,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"t/panel.animated:2: pluginstate without [N] or a plain N before it: the element it shows cannot "
                    "be told"}}),
     [](const testing::TestParamInfo<PanelCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- sounds: [Ats] in both forms
 
@@ -190,6 +194,7 @@ TEST(LongSoundLists, AreReadInOnePass) {
               "t/sound.cfg:" + std::to_string(Count + 3) + ": sound 7 is given again (first on line 10): this one counts");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Forms, Sounds,
     testing::Values(
@@ -211,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "t/sound.cfg:5: sound 4 names no file",
                    "t/sound.cfg:6: sound 3 is given again (first on line 3): this one counts"}}),
     [](const testing::TestParamInfo<SoundCase>& row) { return std::string(row.param.name); });
+// clang-format on
 
 // ---- ats.cfg and a multiplexer's list
 
