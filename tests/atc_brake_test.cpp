@@ -17,7 +17,7 @@ namespace cabatc::test {
 namespace {
 
 constexpr int32_t NotchCount = 8;
-constexpr int32_t Service = NotchCount;       // the full service notch
+constexpr int32_t Service = NotchCount;        // the full service notch
 constexpr int32_t Emergency = NotchCount + 1;  // the emergency notch
 constexpr int32_t NoCheck = 0;
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
@@ -330,8 +330,8 @@ TEST(BrakeOutput, HoldsOnlyDriverServiceOrEmergencyNotches) {
     const int32_t notches[] = {0, 1, 2, 5, 7, Service, Emergency, -3, 100, Int32Max};
     const int32_t limits[] = {0, 25, 40, 55, 65, 250};
     const int32_t checks[] = {0, -5, 30, 45, 100, Int32Max};
-    const float speeds[] = {0.0F, -0.0F, -2.0F, 0.01F, 20.0F, 24.99F, 40.0F, 46.01F,
-                            59.99F, 65.01F, 120.0F, 300.0F, NaN};
+    const float speeds[] = {0.0F,   -0.0F,  -2.0F,  0.01F,  20.0F,  24.99F, 40.0F,
+                            46.01F, 59.99F, 65.01F, 120.0F, 300.0F, NaN};
     std::set<int32_t> seen{0};  // the driver's notch at load
     int32_t time = 0;
     for (int event = 0; event < 5000; ++event) {
@@ -358,8 +358,8 @@ TEST(BrakeOutput, HoldsOnlyDriverServiceOrEmergencyNotches) {
             default: {
                 time += 20;
                 const HandleCommand command = h.Frame(pick(speeds), time);
-                const bool allowed = seen.count(command.Brake) == 1 || command.Brake == Service ||
-                                     command.Brake == Emergency;
+                const bool allowed =
+                    seen.count(command.Brake) == 1 || command.Brake == Service || command.Brake == Emergency;
                 ASSERT_TRUE(allowed) << "brake " << command.Brake << " at event " << event;
                 ASSERT_GE(h.s.AtcBrakeDemand, 0);
                 ASSERT_LE(h.s.AtcBrakeDemand, 2);

@@ -41,11 +41,8 @@ void SetBrakeStepFields(PluginState& s, const BrakeStepFields& f) {
     s.SpeedCheckLimit = f.SpeedCheckLimit;
 }
 
-constexpr BrakeStepFields Marked{.BrakeOutput = 77,
-                                 .AtcBrakeAlarmOn = 1,
-                                 .AtcBrakeAlarmSound = -123,
-                                 .SpeedCheckActive = 1,
-                                 .SpeedCheckLimit = 300};
+constexpr BrakeStepFields Marked{
+    .BrakeOutput = 77, .AtcBrakeAlarmOn = 1, .AtcBrakeAlarmSound = -123, .SpeedCheckActive = 1, .SpeedCheckLimit = 300};
 
 // --- Confirmation key -----------------------------------------------------
 
@@ -287,7 +284,7 @@ TEST(AtcSwitchKey, OutOfServiceKeepsTheLimitEnforcedAndResetsTheAlarm) {
     Harness h;
     h.Start(NotchCount, StartServiceBrake);
     SetBrake(h.s, 2);
-    h.Beacon(CodeBeacon0, 2);  // 55 km/h
+    h.Beacon(CodeBeacon0, 2);                // 55 km/h
     h.Beacon(SignalBeaconType, StopAspect);  // the alarm rings
     int32_t time = 0;
     h.Frame(0.0F, time += 20);

@@ -23,8 +23,8 @@ struct LampFrame {
     int32_t brakeNotch;
     int32_t reverser;
     float speed;
-    int32_t lamp;                 // panel 13 after the frame
-    int32_t beacon = NoBeacon;    // a CodeBeacon0 beacon with this aspect before the frame
+    int32_t lamp;               // panel 13 after the frame
+    int32_t beacon = NoBeacon;  // a CodeBeacon0 beacon with this aspect before the frame
     bool jump = false;
 };
 

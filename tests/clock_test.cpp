@@ -11,7 +11,7 @@
 namespace cabatc {
 namespace {
 
-constexpr uint64_t Second = 10000000U;  // ticks
+constexpr uint64_t Second = 10000000U;           // ticks
 constexpr uint64_t Epoch = 116444736000000000U;  // 1970-01-01 00:00:00 UTC, written out
 
 struct Row {
@@ -54,8 +54,7 @@ TEST(Clock, EqualsASigned64BitDivision) {
     for (int draw = 0; draw < 100000; ++draw) {
         state = state * 6364136223846793005U + 1442695040888963407U;
         const uint64_t ticks = state >> (1U + static_cast<unsigned>(draw % 40));  // below 2^63, of every size
-        const auto expected =
-            static_cast<uint32_t>(static_cast<int64_t>(ticks - Epoch) / static_cast<int64_t>(Second));
+        const auto expected = static_cast<uint32_t>(static_cast<int64_t>(ticks - Epoch) / static_cast<int64_t>(Second));
         ASSERT_EQ(SecondsSince1970(ticks), expected) << ticks;
     }
 }

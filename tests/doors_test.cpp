@@ -41,10 +41,10 @@ enum class Event { None, Open, Close };
 // the frame, if any; the rows that jump name their fields.
 struct DoorFrame {
     int32_t time;
-    const char* lamps;  // panel 21 to 28 after the frame
+    const char* lamps;       // panel 21 to 28 after the frame
     int32_t doorClosedLamp;  // panel 11 after the frame
     Sounds sounds;
-    int32_t state;  // DoorSequenceState after the frame
+    int32_t state;              // DoorSequenceState after the frame
     Event after = Event::None;  // the event that follows the frame
     bool jump = false;
 };
@@ -59,8 +59,7 @@ std::ostream& operator<<(std::ostream& out, const DoorCase& c) { return out << c
 void ExpectSounds(const Harness& h, Sounds sounds, int32_t time) {
     const bool chime = sounds == Sounds::Chime || sounds == Sounds::Both;
     const bool announcement = sounds == Sounds::Announcement || sounds == Sounds::Both;
-    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], chime ? SoundPlayOnce : SoundContinue)
-        << "frame at " << time;
+    EXPECT_EQ(h.sound[SoundIndex(DoorClosedChimeSound)], chime ? SoundPlayOnce : SoundContinue) << "frame at " << time;
     EXPECT_EQ(AnnouncementsWith(h, SoundPlayOnce), announcement ? 1 : 0) << "frame at " << time;
     EXPECT_EQ(AnnouncementsWith(h, SoundContinue), announcement ? 8 : 9) << "frame at " << time;
 }
@@ -74,8 +73,7 @@ TEST_P(DoorSequence, LampsAndSoundsFollowTheEvents) {
     int64_t last = 0;
     for (const DoorFrame& row : GetParam().frames) {
         if (!row.jump) {
-            h.FramesLeadingTo(last, row.time, 0.0F,
-                              [&h](int32_t time) { ExpectSounds(h, Sounds::Quiet, time); });
+            h.FramesLeadingTo(last, row.time, 0.0F, [&h](int32_t time) { ExpectSounds(h, Sounds::Quiet, time); });
         }
         h.Frame(0.0F, row.time);
         EXPECT_EQ(CarDoorLamps(h), row.lamps) << "frame at " << row.time;
@@ -280,9 +278,7 @@ struct FirstFrameCase {
     int32_t state;
 };
 
-std::ostream& operator<<(std::ostream& out, const FirstFrameCase& c) {
-    return out << "first frame at " << c.time;
-}
+std::ostream& operator<<(std::ostream& out, const FirstFrameCase& c) { return out << "first frame at " << c.time; }
 
 class OpenBeforeTheFirstFrame : public ::testing::TestWithParam<FirstFrameCase> {};
 

@@ -39,18 +39,17 @@ using Array = std::array<int32_t, ExtendedArraySize>;
 
 // How a generated layout places one array's outputs.
 enum class Placing {
-    Scattered,    // any free index, or none
-    Runs,         // runs of consecutive indexes of random lengths, some outputs none
-    OneRun,       // every output on the index after the one before
-    Descending,   // consecutive indexes in the reverse of map order: no run at all
-    EveryNone,    // nothing written
-    LastNone,     // scattered, and the last outputs in map order none
-    Shifted,      // the built-in indexes moved up by a fixed amount
+    Scattered,   // any free index, or none
+    Runs,        // runs of consecutive indexes of random lengths, some outputs none
+    OneRun,      // every output on the index after the one before
+    Descending,  // consecutive indexes in the reverse of map order: no run at all
+    EveryNone,   // nothing written
+    LastNone,    // scattered, and the last outputs in map order none
+    Shifted,     // the built-in indexes moved up by a fixed amount
 };
 
 // Indexes for `count` outputs below `arraySize`, no two the same.
-std::vector<int32_t> Place(Placing placing, int count, const Channel* map, int32_t arraySize,
-                           std::mt19937& random) {
+std::vector<int32_t> Place(Placing placing, int count, const Channel* map, int32_t arraySize, std::mt19937& random) {
     std::vector<int32_t> indexes(static_cast<size_t>(count), NoIndex);
     std::vector<bool> taken(static_cast<size_t>(arraySize), false);
     const auto pick = [&](int32_t low, int32_t high) {
@@ -379,9 +378,17 @@ class SharedIndexes : public ::testing::TestWithParam<SharedCase> {};
 
 // The panel values of a state, in map order.
 std::array<int32_t, PanelOutputCount> PanelValues(const PluginState& s) {
-    std::array<int32_t, PanelOutputCount> values{0, 0, 0, s.AtcIndication, s.AtcIndication, s.WiperPosition,
-                                                 s.DoorClosedLamp, s.BrakeLamp, s.BcPressureLamp,
-                                                 s.SignalAlarmActive, s.AtcPowered};
+    std::array<int32_t, PanelOutputCount> values{0,
+                                                 0,
+                                                 0,
+                                                 s.AtcIndication,
+                                                 s.AtcIndication,
+                                                 s.WiperPosition,
+                                                 s.DoorClosedLamp,
+                                                 s.BrakeLamp,
+                                                 s.BcPressureLamp,
+                                                 s.SignalAlarmActive,
+                                                 s.AtcPowered};
     for (int car = 0; car < CarCount; ++car) {
         values[static_cast<size_t>(PanelCarDoor1 + car)] = s.CarDoorLamp[car];
     }

@@ -22,8 +22,7 @@ class Library : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* missing = nullptr;
-        ASSERT_TRUE(library.Open(CABATC_LIBRARY, &missing))
-            << (missing != nullptr ? missing : dlerror());
+        ASSERT_TRUE(library.Open(CABATC_LIBRARY, &missing)) << (missing != nullptr ? missing : dlerror());
     }
 
     const host::PluginApi& Api() const { return library.Api(); }

@@ -32,9 +32,7 @@ std::string ReadText(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A folder of its own per test, which is also the temporary folder that the
 // report goes to; the environment is put back afterwards.
@@ -239,8 +237,8 @@ TEST_F(SettingsFile, AFifoNeitherAsTheSettingsNorAsTheReportKeepsLoadWaiting) {
 struct StartCodeCase {
     const char* name;
     const char* settings;  // the file's text; null for no file
-    int32_t code;  // handed to the first Initialize
-    bool inService;  // after it
+    int32_t code;          // handed to the first Initialize
+    bool inService;        // after it
     int32_t indication;
     bool startsUp;
     StartCodeSet inForce;  // whose service-brake code the second Initialize hands

@@ -355,13 +355,15 @@ AcceptedFile EveryOutputMoved() {
     file.layout.arraySize = ExtendedArraySize;
     for (int output = 0; output < PanelOutputCount; ++output) {
         const int32_t index = output % 3 == 0 ? NoIndex : 1023 - output;
-        file.text += std::string(PanelMap[output].name) + " = " + (index == NoIndex ? "none" : std::to_string(index)) + "\n";
+        file.text +=
+            std::string(PanelMap[output].name) + " = " + (index == NoIndex ? "none" : std::to_string(index)) + "\n";
         file.layout.panel[output] = index;
     }
     file.text += "[sound]\n";
     for (int output = 0; output < SoundOutputCount; ++output) {
         const int32_t index = output % 4 == 1 ? NoIndex : 240 + output * 10;
-        file.text += std::string(SoundMap[output].name) + " = " + (index == NoIndex ? "none" : std::to_string(index)) + "\n";
+        file.text +=
+            std::string(SoundMap[output].name) + " = " + (index == NoIndex ? "none" : std::to_string(index)) + "\n";
         file.layout.sound[output] = index;
     }
     file.text += "[host]\narray_size = 1024\n";
@@ -486,10 +488,9 @@ TEST(SettingsLimits, KeepsTheFirstFaultsAndCountsAll) {
         const int output = i / 2;
         const SettingsFault& fault = reading->faults.fault[i];
         EXPECT_EQ(fault.line, 2 + i) << "fault " << i;
-        const std::string expected =
-            i % 2 == 0 ? "panel: unknown name \"unknown_" + std::to_string(output) + "\""
-                       : "panel." + std::string(PanelMap[output].name) + ": " + std::to_string(300 + output) +
-                             " is not below array_size 256";
+        const std::string expected = i % 2 == 0 ? "panel: unknown name \"unknown_" + std::to_string(output) + "\""
+                                                : "panel." + std::string(PanelMap[output].name) + ": " +
+                                                      std::to_string(300 + output) + " is not below array_size 256";
         EXPECT_EQ(fault.text, expected) << "fault " << i;
     }
 }

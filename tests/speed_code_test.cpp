@@ -17,8 +17,7 @@ constexpr int32_t Int32Min = std::numeric_limits<int32_t>::min();
 constexpr int32_t Int32Max = std::numeric_limits<int32_t>::max();
 
 std::string Number(int32_t value) {
-    return value < 0 ? "Minus" + std::to_string(-static_cast<int64_t>(value))
-                     : std::to_string(value);
+    return value < 0 ? "Minus" + std::to_string(-static_cast<int64_t>(value)) : std::to_string(value);
 }
 
 // In service, showing "switched on" (a code no beacon selects, so every
@@ -275,8 +274,8 @@ TEST(SpeedCode, SetSignalOnlyRecordsTheAspectInAndOutOfService) {
     for (const int32_t startCode : {StartServiceBrake, StartEmergencyBrake}) {
         for (const bool alarmOn : {false, true}) {
             for (const int32_t signal : {StopAspect, 3, -1}) {
-                SCOPED_TRACE(::testing::Message() << "start code " << startCode << ", alarm "
-                                                  << alarmOn << ", signal " << signal);
+                SCOPED_TRACE(::testing::Message()
+                             << "start code " << startCode << ", alarm " << alarmOn << ", signal " << signal);
                 Harness h;
                 h.Start(8, startCode);
                 h.Frame(0.0F, 100);
@@ -306,7 +305,7 @@ TEST(SpeedCode, SetSignalFeedsTheConditionOfTheCodeBeacons) {
     EXPECT_EQ(h.s.AtcSpeedLimit, 95);
 
     h.Beacon(CodeBeacon0, 2);  // back to 55 km/h
-    SetSignal(h.s, 3);  // the previous aspect is now 3
+    SetSignal(h.s, 3);         // the previous aspect is now 3
     h.Beacon(CodeBeacon1, 3);
     EXPECT_EQ(h.s.AtcIndication, Indication55);
     EXPECT_EQ(h.s.AtcSpeedLimit, 55);
@@ -392,7 +391,7 @@ TEST_P(OutOfService, BeaconsLeaveNoTrace) {
             h.Start();
             h.Frame(0.0F, 100);
             h.Beacon(CodeBeacon1, 2);  // 65 km/h
-            h.Press(AtcSwitchKey);  // out of service, standing
+            h.Press(AtcSwitchKey);     // out of service, standing
             h.Release(AtcSwitchKey);
         } else {
             h.Start(8, setup == 0 ? StartEmergencyBrake : StartHandlesRemoved);

@@ -360,8 +360,7 @@ TEST_P(BeaconDispatch, ReachesOnlyItsHandlerWhateverTheDistance) {
         Harness h;
         h.Start();
         h.Frame(0.0F, 1000);
-        const BeaconData beacon{
-            .Type = GetParam().type, .Signal = 3, .Distance = distance, .Optional = 30};
+        const BeaconData beacon{.Type = GetParam().type, .Signal = 3, .Distance = distance, .Optional = 30};
         PluginState expected = h.s;
         if (GetParam().handler != nullptr) {
             GetParam().handler(expected, beacon);
@@ -528,9 +527,9 @@ INSTANTIATE_TEST_SUITE_P(Spine, FirstFrame, ::testing::ValuesIn(FirstFrameCases)
 struct ChannelCase {
     std::string name;
     void (*set)(PluginState&, int element);
-    int element = 0;             // for the fields of one element each: the element
-    bool panel;                  // else sound
-    std::vector<int> indexes;    // where the value must appear
+    int element = 0;           // for the fields of one element each: the element
+    bool panel;                // else sound
+    std::vector<int> indexes;  // where the value must appear
     int32_t value;
 };
 
@@ -590,15 +589,18 @@ std::vector<ChannelCase> ChannelCases() {
     for (int i = 0; i < CarCount; ++i) {
         cases.push_back({.name = "CarDoorLamp" + std::to_string(i),
                          .set = [](PluginState& s, int e) { s.CarDoorLamp[e] = 1; },
-                         .element = i, .panel = true, .indexes = {21 + i}, .value = 1});
+                         .element = i,
+                         .panel = true,
+                         .indexes = {21 + i},
+                         .value = 1});
     }
     for (int k = 0; k < AnnouncementCount; ++k) {
         cases.push_back({.name = "AnnouncementSound" + std::to_string(k),
-                         .set =
-                             [](PluginState& s, int e) {
-                                 s.SoundCommand[AnnouncementSound + e] = SoundPlayOnce;
-                             },
-                         .element = k, .panel = false, .indexes = {200 + k}, .value = SoundPlayOnce});
+                         .set = [](PluginState& s, int e) { s.SoundCommand[AnnouncementSound + e] = SoundPlayOnce; },
+                         .element = k,
+                         .panel = false,
+                         .indexes = {200 + k},
+                         .value = SoundPlayOnce});
     }
     return cases;
 }
@@ -617,8 +619,7 @@ TEST_P(ChannelMap, FieldGoesToItsIndex) {
     auto expectedPanel = reference.panel;
     auto expectedSound = reference.sound;
     for (const int index : GetParam().indexes) {
-        (GetParam().panel ? expectedPanel : expectedSound)[static_cast<size_t>(index)] =
-            GetParam().value;
+        (GetParam().panel ? expectedPanel : expectedSound)[static_cast<size_t>(index)] = GetParam().value;
     }
     EXPECT_EQ(h.panel, expectedPanel);
     EXPECT_EQ(h.sound, expectedSound);
@@ -701,9 +702,8 @@ TEST_P(NullArrays, SkipOnlyTheWritesToThatArray) {
     vehicle.Speed = 30.0F;
     vehicle.Time = 1400;
     vehicle.BcPressure = 16000.0F;
-    const HandleCommand actual =
-        Elapse(h.s, vehicle, GetParam().nullPanel ? nullptr : h.panel.data(),
-               GetParam().nullSound ? nullptr : h.sound.data());
+    const HandleCommand actual = Elapse(h.s, vehicle, GetParam().nullPanel ? nullptr : h.panel.data(),
+                                        GetParam().nullSound ? nullptr : h.sound.data());
 
     EXPECT_EQ(actual.Brake, expected.Brake);
     EXPECT_EQ(actual.Power, expected.Power);

@@ -25,9 +25,7 @@ struct StateField {
 // differs: a digest of every index, exact in a double.
 constexpr double LayoutDigest(const LayoutPlan& plan) {
     uint64_t digest = 14695981039346656037ULL;
-    const auto mix = [&digest](int32_t value) {
-        digest = (digest ^ static_cast<uint32_t>(value)) * 1099511628211ULL;
-    };
+    const auto mix = [&digest](int32_t value) { digest = (digest ^ static_cast<uint32_t>(value)) * 1099511628211ULL; };
     for (const int32_t index : plan.panel) {
         mix(index);
     }
@@ -48,8 +46,10 @@ constexpr double LayoutDigest(const LayoutPlan& plan) {
     return static_cast<double>(digest >> 11U);
 }
 
-#define CABATC_FIELD(expr, load) \
-    StateField { #expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load }
+#define CABATC_FIELD(expr, load)                                                      \
+    StateField {                                                                      \
+#expr, [](const PluginState& s) { return static_cast<double>(s.expr); }, load \
+    }
 
 // clang-format off
 inline constexpr StateField StateFields[] = {

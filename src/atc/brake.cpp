@@ -30,8 +30,7 @@ void AtcBrakeStep(PluginState& s) {
     if (s.AtcBrakeDemand == BrakeDemandNone) {
         s.BrakeOutput = s.BrakeNotch;
         if (speed > Kmh(s.AtcSpeedLimit)) {
-            s.AtcBrakeDemand = s.AtcSpeedLimit > EmergencyBrakeLimit ? BrakeDemandService
-                                                                     : BrakeDemandEmergency;
+            s.AtcBrakeDemand = s.AtcSpeedLimit > EmergencyBrakeLimit ? BrakeDemandService : BrakeDemandEmergency;
         }
     }
 
@@ -54,8 +53,7 @@ void AtcBrakeStep(PluginState& s) {
         StartBrakeAlarm(s);
     }
 
-    if (s.AtcBrakeDemand == BrakeDemandService &&
-        speed < Kmh(WrapSub(s.AtcSpeedLimit, ServiceReleaseMargin))) {
+    if (s.AtcBrakeDemand == BrakeDemandService && speed < Kmh(WrapSub(s.AtcSpeedLimit, ServiceReleaseMargin))) {
         ReleaseDemand(s);
     }
     if (s.AtcBrakeDemand == BrakeDemandEmergency && AtStandstill(s.Speed)) {

@@ -16,8 +16,7 @@ void ConfirmKeyPressed(PluginState& s) {
         return;
     }
     // Permission: handle at the highest service notch, standing, after a stop aspect.
-    if (s.BrakeNotch == WrapSub(s.EmergencyNotch, 1) && AtStandstill(s.Speed) &&
-        s.PreviousSignalAspect == StopAspect) {
+    if (s.BrakeNotch == WrapSub(s.EmergencyNotch, 1) && AtStandstill(s.Speed) && s.PreviousSignalAspect == StopAspect) {
         s.AtcBrakeDemand = BrakeDemandNone;
         s.AtcIndication = Indication25;
         s.IndicationMemory = Indication25;

@@ -80,8 +80,7 @@ void CodeBeacon(PluginState& s, int32_t type, int32_t signal) {
         return;
     }
     const CodeBeaconAction& row = CodeBeaconActions.row[type][signal];
-    if (row.condition == BeaconCondition::PreviousAspectDiffers &&
-        s.PreviousSignalAspect == signal) {
+    if (row.condition == BeaconCondition::PreviousAspectDiffers && s.PreviousSignalAspect == signal) {
         return;
     }
     ShowSpeedCode(s, row.code, row.limit);

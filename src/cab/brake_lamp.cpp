@@ -6,8 +6,8 @@ namespace cabatc {
 
 void BrakeLampStep(PluginState& s, float bcPressure) {
     // A service notch of 2 or more at speed; the emergency notch does not count.
-    const bool condition = s.BrakeOutput > 1 && s.BrakeOutput != s.EmergencyNotch &&
-                           Kmh(s.Speed) >= BrakeLampMinimumSpeed;
+    const bool condition =
+        s.BrakeOutput > 1 && s.BrakeOutput != s.EmergencyNotch && Kmh(s.Speed) >= BrakeLampMinimumSpeed;
     if (condition) {
         if (s.BrakeLampArmed == 0) {
             s.BrakeLampArmed = 1;

@@ -58,16 +58,14 @@ void DoorSequenceStep(PluginState& s) {
     // also when the deadline sum has wrapped and a lamp's moment with it.
     if (s.DoorSequenceState == DoorsClosing || s.DoorSequenceState == DoorsJustClosed) {
         for (int i = 0; i < CarCount; ++i) {
-            if (s.DoorSequenceState == DoorsJustClosed ||
-                s.Time >= WrapSub(s.LampOffDeadline, LampTiming[i].off)) {
+            if (s.DoorSequenceState == DoorsJustClosed || s.Time >= WrapSub(s.LampOffDeadline, LampTiming[i].off)) {
                 s.CarDoorLamp[i] = 0;
             }
         }
     }
     if (s.DoorSequenceState == DoorsOpening) {
         for (int i = 0; i < CarCount; ++i) {
-            if (s.Time >= s.LampOnDeadline ||
-                s.Time >= WrapSub(s.LampOnDeadline, LampTiming[i].on)) {
+            if (s.Time >= s.LampOnDeadline || s.Time >= WrapSub(s.LampOnDeadline, LampTiming[i].on)) {
                 s.CarDoorLamp[i] = 1;
             }
         }

@@ -16,9 +16,9 @@ inline constexpr int32_t WiperOutward = 0;
 inline constexpr int32_t WiperReturn = 1;
 
 inline constexpr int32_t WiperStroke = WiperFarEnd;  // position units, rest to far end
-inline constexpr double WiperSlowRate = 0.4;       // units per ms: off, intermittent, low
-inline constexpr double WiperFastRate = 0.55;      // units per ms: high
-inline constexpr int32_t WiperPauseMs = 4000;      // intermittent pause
+inline constexpr double WiperSlowRate = 0.4;         // units per ms: off, intermittent, low
+inline constexpr double WiperFastRate = 0.55;        // units per ms: high
+inline constexpr int32_t WiperPauseMs = 4000;        // intermittent pause
 
 void WiperUpPressed(PluginState& s);
 void WiperDownPressed(PluginState& s);

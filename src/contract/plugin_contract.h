@@ -224,8 +224,7 @@ inline constexpr PluginKey PluginKeys[] = {
 // clang-format on
 static_assert(sizeof(PluginKeys) / sizeof(PluginKeys[0]) == KeyFunctionCount);
 static_assert(PluginKeys[AtcConfirmFunction].index == AtcConfirmKey &&
-              PluginKeys[WiperUpFunction].index == WiperUpKey &&
-              PluginKeys[WiperDownFunction].index == WiperDownKey &&
+              PluginKeys[WiperUpFunction].index == WiperUpKey && PluginKeys[WiperDownFunction].index == WiperDownKey &&
               PluginKeys[AtcSwitchFunction].index == AtcSwitchKey);
 
 // Beacon types of SetBeaconData. Any other type does nothing.
@@ -233,7 +232,7 @@ inline constexpr int32_t CodeBeacon0 = 0;  // the three rows of the code-beacon 
 inline constexpr int32_t CodeBeacon1 = 1;
 inline constexpr int32_t CodeBeacon2 = 2;
 inline constexpr int32_t SpeedCheckBeaconType = 5;  // Optional > 0 starts a check at that many km/h
-inline constexpr int32_t SignalBeaconType = 6;  // Signal is the aspect; 0 rings the alarm
+inline constexpr int32_t SignalBeaconType = 6;      // Signal is the aspect; 0 rings the alarm
 
 // What a beacon type does: one function per row of BeaconKinds, in its
 // order. A settings file may move a function to another type; its row's name
@@ -294,11 +293,11 @@ inline constexpr int32_t Indication95 = 11;
 inline constexpr int32_t IndicationOutOfService = 12;
 
 inline constexpr int32_t UnrestrictedLimit = 250;  // km/h
-inline constexpr int32_t LimitUnchanged = -1;  // the code keeps the limit in force
+inline constexpr int32_t LimitUnchanged = -1;      // the code keeps the limit in force
 
 struct IndicationCode {
     int32_t code;
-    int32_t limit;  // km/h set with the code, or LimitUnchanged
+    int32_t limit;      // km/h set with the code, or LimitUnchanged
     const char* label;  // as the indicator shows it
     const char* meaning;
 };

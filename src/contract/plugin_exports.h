@@ -8,23 +8,23 @@
 // those of host_records.h, in namespace cabatc.
 #pragma once
 
-#define CABATC_PLUGIN_EXPORTS(X)                                                                     \
-    X(Load, void, (), ())                                                                            \
-    X(Dispose, void, (), ())                                                                         \
-    X(GetPluginVersion, int, (), ())                                                                 \
-    X(SetVehicleSpec, void, (::cabatc::VehicleSpec spec), (spec))                                    \
-    X(Initialize, void, (int startCode), (startCode))                                                \
-    X(Elapse, ::cabatc::HandleCommand, (::cabatc::VehicleState vehicle, int* panel, int* sound),     \
-      (vehicle, panel, sound))                                                                       \
-    X(SetPower, void, (int notch), (notch))                                                          \
-    X(SetBrake, void, (int notch), (notch))                                                          \
-    X(SetReverser, void, (int position), (position))                                                 \
-    X(KeyDown, void, (int key), (key))                                                               \
-    X(KeyUp, void, (int key), (key))                                                                 \
-    X(HornBlow, void, (int horn), (horn))                                                            \
-    X(DoorOpen, void, (), ())                                                                        \
-    X(DoorClose, void, (), ())                                                                       \
-    X(SetSignal, void, (int signal), (signal))                                                       \
+#define CABATC_PLUGIN_EXPORTS(X)                                                                 \
+    X(Load, void, (), ())                                                                        \
+    X(Dispose, void, (), ())                                                                     \
+    X(GetPluginVersion, int, (), ())                                                             \
+    X(SetVehicleSpec, void, (::cabatc::VehicleSpec spec), (spec))                                \
+    X(Initialize, void, (int startCode), (startCode))                                            \
+    X(Elapse, ::cabatc::HandleCommand, (::cabatc::VehicleState vehicle, int* panel, int* sound), \
+      (vehicle, panel, sound))                                                                   \
+    X(SetPower, void, (int notch), (notch))                                                      \
+    X(SetBrake, void, (int notch), (notch))                                                      \
+    X(SetReverser, void, (int position), (position))                                             \
+    X(KeyDown, void, (int key), (key))                                                           \
+    X(KeyUp, void, (int key), (key))                                                             \
+    X(HornBlow, void, (int horn), (horn))                                                        \
+    X(DoorOpen, void, (), ())                                                                    \
+    X(DoorClose, void, (), ())                                                                   \
+    X(SetSignal, void, (int signal), (signal))                                                   \
     X(SetBeaconData, void, (::cabatc::BeaconData beacon), (beacon))
 
 namespace cabatc {

@@ -91,7 +91,8 @@ size_t Edits(Span s, const char* name) {
             const size_t change = last[j - 1] + (a == name[j - 1] ? 0U : 1U);
             size_t best = last[j] + 1 < row[j - 1] + 1 ? last[j] + 1 : row[j - 1] + 1;
             best = change < best ? change : best;
-            if (i > 1 && j > 1 && a == name[j - 2] && Lower(s.begin[i - 2]) == name[j - 1] && before[j - 2] + 1 < best) {
+            if (i > 1 && j > 1 && a == name[j - 2] && Lower(s.begin[i - 2]) == name[j - 1] &&
+                before[j - 2] + 1 < best) {
                 best = before[j - 2] + 1;  // two neighbours swapped
             }
             row[j] = best;
@@ -294,11 +295,11 @@ constexpr int SkippedSection = -2;  // an unknown or malformed header: its setti
 
 // The settings, numbered in the order of their values in Layout: array_size
 // and start_codes, then the panel's, the sound's, the keys' and the beacons'.
-constexpr int SettingCount = HostSettingCount + PanelOutputCount + SoundOutputCount + KeyFunctionCount + BeaconFunctionCount;
+constexpr int SettingCount =
+    HostSettingCount + PanelOutputCount + SoundOutputCount + KeyFunctionCount + BeaconFunctionCount;
 static_assert(sizeof(Layout) == sizeof(int32_t) * SettingCount);
 constexpr int MaxSettings = PanelOutputCount;  // in one section
-static_assert(SoundOutputCount <= MaxSettings && KeyFunctionCount <= MaxSettings &&
-              BeaconFunctionCount <= MaxSettings);
+static_assert(SoundOutputCount <= MaxSettings && KeyFunctionCount <= MaxSettings && BeaconFunctionCount <= MaxSettings);
 
 // One section of the file as the contract's tables give it: its name, its
 // settings' names, and where in Layout their values live, one int32_t each in
@@ -682,10 +683,7 @@ private:
             if (!arraySizeKnown_) {
                 return;
             }
-            Named(line, slot, setting)
-                .Echo(value.text)
-                .Put(" is not below array_size ")
-                .Put(arraySize_);
+            Named(line, slot, setting).Echo(value.text).Put(" is not below array_size ").Put(arraySize_);
             return;
         }
         if (slot != HostSection && given.value != NoIndex) {
@@ -735,19 +733,14 @@ private:
         }
     }
 
-    bool CheckRange(int slot, int setting, const Value& value, int32_t line, uint32_t upper,
-                    const char* upperText) {
+    bool CheckRange(int slot, int setting, const Value& value, int32_t line, uint32_t upper, const char* upperText) {
         if (value.kind == Value::None || NumberUpTo(value, upper)) {
             return true;
         }
         if (value.kind == Value::Bad) {
             Named(line, slot, setting).Quote(value.text).Put(" is not an integer or none");
         } else {
-            Named(line, slot, setting)
-                .Echo(value.text)
-                .Put(" is out of range (0 to ")
-                .Put(upperText)
-                .Put(", or none)");
+            Named(line, slot, setting).Echo(value.text).Put(" is out of range (0 to ").Put(upperText).Put(", or none)");
         }
         return false;
     }
@@ -764,8 +757,7 @@ private:
             if (other == setting || (given.line != 0 && !given.valid)) {
                 continue;
             }
-            const int32_t otherValue =
-                given.line != 0 ? given.value : BuiltInValue(SettingOf(slot, other));
+            const int32_t otherValue = given.line != 0 ? given.value : BuiltInValue(SettingOf(slot, other));
             if (otherValue == value && given.line < firstLine) {
                 first = other;
                 firstLine = given.line;

@@ -87,8 +87,7 @@ bool HasBuiltInChannels(const Layout& layout);
 // settings reader lets no two functions share a number.
 constexpr int FunctionOfNumber(const int32_t* numbers, int count, int32_t number) {
     for (int function = 0; function < count; ++function) {
-        if (numbers[function] != NoIndex &&
-            static_cast<uint32_t>(numbers[function]) == static_cast<uint32_t>(number)) {
+        if (numbers[function] != NoIndex && static_cast<uint32_t>(numbers[function]) == static_cast<uint32_t>(number)) {
             return function;
         }
     }

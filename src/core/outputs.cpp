@@ -60,8 +60,7 @@ constexpr RunTable<SoundOutputCount> SoundRuns = RunsOf<SoundOutputCount>(BuiltI
 template <const auto& Runs, size_t... R>
 // NOLINTNEXTLINE(readability-non-const-parameter): the copies write through `to`
 void CopyRuns(int32_t* __restrict to, const int32_t* values, std::index_sequence<R...> /*runs*/) {
-    (std::memcpy(&to[Runs.run[R].index], &values[Runs.run[R].first], Runs.run[R].count * sizeof(int32_t)),
-     ...);
+    (std::memcpy(&to[Runs.run[R].index], &values[Runs.run[R].first], Runs.run[R].count * sizeof(int32_t)), ...);
 }
 template <const auto& Runs>
 void CopyRuns(int32_t* __restrict to, const int32_t* values) {

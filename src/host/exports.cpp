@@ -24,9 +24,7 @@ extern "C" {
 CABATC_EXPORT void CABATC_CALL Load() { cabatc::Load(State, cabatc::ReadSettingsFile()); }
 CABATC_EXPORT void CABATC_CALL Dispose() { cabatc::Dispose(State); }
 CABATC_EXPORT int CABATC_CALL GetPluginVersion() { return cabatc::GetPluginVersion(); }
-CABATC_EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec spec) {
-    cabatc::SetVehicleSpec(State, spec);
-}
+CABATC_EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec spec) { cabatc::SetVehicleSpec(State, spec); }
 CABATC_EXPORT void CABATC_CALL Initialize(int startCode) {
     // Whole seconds since the epoch, taken as unsigned 32-bit. On Windows
     // from the system's 64-bit clock, as the DLL links no C runtime.
@@ -40,8 +38,7 @@ CABATC_EXPORT void CABATC_CALL Initialize(int startCode) {
 #endif
     cabatc::Initialize(State, startCode, seed);
 }
-CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle, int* panel,
-                                                      int* sound) {
+CABATC_EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState vehicle, int* panel, int* sound) {
     return cabatc::Elapse(State, vehicle, panel, sound);
 }
 CABATC_EXPORT void CABATC_CALL SetPower(int notch) { cabatc::SetPower(State, notch); }
@@ -53,8 +50,6 @@ CABATC_EXPORT void CABATC_CALL HornBlow(int horn) { cabatc::HornBlow(State, horn
 CABATC_EXPORT void CABATC_CALL DoorOpen() { cabatc::DoorOpen(State); }
 CABATC_EXPORT void CABATC_CALL DoorClose() { cabatc::DoorClose(State); }
 CABATC_EXPORT void CABATC_CALL SetSignal(int signal) { cabatc::SetSignal(State, signal); }
-CABATC_EXPORT void CABATC_CALL SetBeaconData(cabatc::BeaconData beacon) {
-    cabatc::SetBeaconData(State, beacon);
-}
+CABATC_EXPORT void CABATC_CALL SetBeaconData(cabatc::BeaconData beacon) { cabatc::SetBeaconData(State, beacon); }
 
 }  // extern "C"

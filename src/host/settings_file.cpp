@@ -96,9 +96,7 @@ enum class Opened { Absent, Unreadable, Read };
 char PathText[PathCapacity * 3];
 
 // The file that CABATC_SETTINGS names into Path: its length, 0 if unset.
-size_t NamedFile() {
-    return GetEnvironmentVariableW(L"CABATC_SETTINGS", Path, static_cast<DWORD>(PathCapacity));
-}
+size_t NamedFile() { return GetEnvironmentVariableW(L"CABATC_SETTINGS", Path, static_cast<DWORD>(PathCapacity)); }
 
 // This library's own path into Path: its length, 0 if unknown.
 size_t OwnPath() {
@@ -114,12 +112,11 @@ size_t OwnPath() {
 constexpr bool IsSeparator(PathChar c) { return c == L'\\' || c == L'/'; }
 
 Opened ReadWhole(size_t& size) {
-    HANDLE file = CreateFileW(Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(Path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Opened::Absent
-                                                                                : Opened::Unreadable;
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Opened::Absent : Opened::Unreadable;
     }
     // A pipe or a device could keep Load waiting: only a file on a disk is read.
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -144,8 +141,8 @@ Opened ReadWhole(size_t& size) {
 }
 
 const char* PathAsText() {
-    const int written = WideCharToMultiByte(CP_UTF8, 0, Path, -1, PathText, static_cast<int>(sizeof PathText),
-                                            nullptr, nullptr);
+    const int written =
+        WideCharToMultiByte(CP_UTF8, 0, Path, -1, PathText, static_cast<int>(sizeof PathText), nullptr, nullptr);
     return written > 0 ? PathText : "(settings file)";
 }
 

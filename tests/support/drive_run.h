@@ -107,7 +107,7 @@ inline fs::path FreshDir(const std::string& name) {
 struct ChildSetup {
     fs::path cwd;  // empty: this process's
     rlim_t fileSizeLimit = RLIM_INFINITY;
-    fs::path output;  // empty: dropped
+    fs::path output;                // empty: dropped
     bool sizeSignalIgnored = true;  // under a limit, a write past it fails (else SIGXFSZ comes)
 };
 

@@ -114,9 +114,7 @@ private:
     }
 
     // The limit that a code beacon of this type and aspect sets, as a driver reads the cab signal.
-    static int32_t CodeLimit(int32_t type, int32_t signal) {
-        return LimitOfCode(CodeBeaconTable[type][signal].code);
-    }
+    static int32_t CodeLimit(int32_t type, int32_t signal) { return LimitOfCode(CodeBeaconTable[type][signal].code); }
 
     void StartSection() {
         ++track_.section;
@@ -332,7 +330,7 @@ private:
     // Where the train is on the demo's line, and what its section holds.
     struct Track {
         int section = 0;
-        double length = 0.0;  // m, of the section
+        double length = 0.0;    // m, of the section
         double position = 0.0;  // m, into it
         double nextBeacon = 0.0;
         double stopSignalAt = -1.0;

@@ -30,7 +30,7 @@ void __libc_free(void* block);
 
 namespace {
 
-bool InPlugin = false;       // an entry point is running
+bool InPlugin = false;  // an entry point is running
 long AllocationsInPlugin = 0;
 
 void Note() {
@@ -100,11 +100,11 @@ PluginApi CountedApi() {
 // A lambda's parameter list and result are not expressions to parenthesise.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define CABATC_COUNTED_CALL(Name, Return, Parameters, Arguments) \
-    api.Name = [] Parameters -> Return {                          \
-        const InPluginScope scope;                                \
-        return Plugin.Name Arguments;                             \
+    api.Name = [] Parameters -> Return {                         \
+        const InPluginScope scope;                               \
+        return Plugin.Name Arguments;                            \
     };
-// NOLINTEND(bugprone-macro-parentheses)
+    // NOLINTEND(bugprone-macro-parentheses)
     CABATC_PLUGIN_EXPORTS(CABATC_COUNTED_CALL)
 #undef CABATC_COUNTED_CALL
     return api;
@@ -165,8 +165,7 @@ int main(int argc, char** argv) {
     drive.Start();
     const long long events = drive.Run(frames);
     drive.Finish();
-    std::printf("%lld frames, %lld events, %ld allocations inside the plug-in\n", frames, events,
-                AllocationsInPlugin);
+    std::printf("%lld frames, %lld events, %ld allocations inside the plug-in\n", frames, events, AllocationsInPlugin);
     const cabatc::bench::FrameMix& mix = drive.Mix();
     const auto share = [&mix](int64_t count) {
         return 100.0 * static_cast<double>(count) / static_cast<double>(mix.frames > 0 ? mix.frames : 1);

@@ -14,9 +14,7 @@ using namespace cabatc::text;
 namespace cabatc::check {
 
 // The outputs that show nothing (they always carry 0): never asked to be shown.
-bool IsDark(int output) {
-    return output == PanelDark0 || output == PanelDark1 || output == PanelDark2;
-}
+bool IsDark(int output) { return output == PanelDark0 || output == PanelDark1 || output == PanelDark2; }
 
 // Whether two layouts put every output in the same place, in arrays of one
 // size. (Compared here rather than with Layout's ==, whose inline copy the
@@ -35,13 +33,9 @@ bool IsTrainFolderFile(const std::string& path) {
            name == "sound.cfg" || name == "panel.animated";
 }
 
-std::string PanelOutputName(int output) {
-    return "the " + std::string(PanelMap[output].label);
-}
+std::string PanelOutputName(int output) { return "the " + std::string(PanelMap[output].label); }
 
-std::string SoundOutputName(int output) {
-    return "the " + std::string(SoundMap[output].label);
-}
+std::string SoundOutputName(int output) { return "the " + std::string(SoundMap[output].label); }
 
 // The index's output under `indexes` (one per output), or -1.
 int OutputAt(const int32_t* indexes, int count, int32_t index) {
@@ -77,8 +71,9 @@ CheckResult Checker::Run() {
                 result_.form = "BVE 5/6 vehicle";
                 ReadVehicle(bve5::ParseVehicle(bytes, *train));
             } else {
-                return Refused(*train + ":1: neither a BVE 5/6 vehicle file ('BveTs Vehicle 2.00') nor a "
-                                        "scenario ('BveTs Scenario 2.00'); an openBVE train is checked by its folder");
+                return Refused(*train +
+                               ":1: neither a BVE 5/6 vehicle file ('BveTs Vehicle 2.00') nor a "
+                               "scenario ('BveTs Scenario 2.00'); an openBVE train is checked by its folder");
             }
         }
     } catch (const route::RouteError& error) {
@@ -127,13 +122,12 @@ std::optional<std::string> Checker::Present(const Named& named) {
     return std::nullopt;
 }
 
-std::string Checker::Prefix(const Named& named) {
-    return named.what.empty() ? std::string() : named.what + ": ";
-}
+std::string Checker::Prefix(const Named& named) { return named.what.empty() ? std::string() : named.what + ": "; }
 
 void Checker::ReadTrainFolder(const std::string& folder) {
     auto inFolder = [&](const char* name) -> std::optional<std::string> {
-        const auto found = locator_.Locate(route::Utf8FromPath((route::PathFromUtf8(folder) / name).lexically_normal()));
+        const auto found =
+            locator_.Locate(route::Utf8FromPath((route::PathFromUtf8(folder) / name).lexically_normal()));
         return found && !IsFolder(*found) ? found : std::nullopt;
     };
     if (const auto ats = inFolder("ats.cfg")) {
@@ -244,10 +238,10 @@ void Checker::Finish() {
         }
     }
     for (const Loaded* loaded : layouts) {
-        const std::string under =
-            layouts.size() < 2 ? std::string()
-                               : " (under the layout of " + loaded->dll + ", " +
-                                     (loaded->settings.empty() ? "built in" : loaded->settings) + ")";
+        const std::string under = layouts.size() < 2
+                                      ? std::string()
+                                      : " (under the layout of " + loaded->dll + ", " +
+                                            (loaded->settings.empty() ? "built in" : loaded->settings) + ")";
         if (panelRead_) {
             CheckPanel(loaded->layout, under);
         }

@@ -13,17 +13,17 @@
 namespace cabatc::check {
 
 struct CheckOptions {
-    std::string train;  // a BVE 5/6 vehicle or scenario file, or an openBVE / BVE 4 train folder
-    std::string settings;  // --settings: this file for every cabatc, in place of the one beside it
+    std::string train;             // a BVE 5/6 vehicle or scenario file, or an openBVE / BVE 4 train folder
+    std::string settings;          // --settings: this file for every cabatc, in place of the one beside it
     std::string settingsVariable;  // CABATC_SETTINGS as the plug-in would see it; empty when unset
 };
 
 // One plug-in that the train loads and what was made of it.
 struct PluginSeen {
-    std::string slot;  // "Ats32", "Ats64", "ats.cfg"
-    std::string named;  // the file that the train names
+    std::string slot;      // "Ats32", "Ats64", "ats.cfg"
+    std::string named;     // the file that the train names
     bool present = false;  // it is there
-    std::string cabatc;  // the cabatc DLL, itself or in the multiplexer's list; empty when none
+    std::string cabatc;    // the cabatc DLL, itself or in the multiplexer's list; empty when none
     std::string settings;  // the settings file it reads; empty: none, the built-in layout
     bool refused = false;  // it refuses that file, and runs the built-in layout
 };
@@ -38,10 +38,10 @@ struct OmittedFindings {
 };
 
 struct CheckResult {
-    std::string train;  // as given
-    bool usable = true;  // false: the train could not be read at all
+    std::string train;    // as given
+    bool usable = true;   // false: the train could not be read at all
     std::string refusal;  // why, "FILE:LINE: what is wrong"
-    std::string form;  // "BVE 5/6 vehicle", "openBVE train folder"
+    std::string form;     // "BVE 5/6 vehicle", "openBVE train folder"
     std::vector<PluginSeen> plugins;
     std::vector<Finding> findings;  // sorted by file, then line
     // Past MaxFindingsOfAKind of one kind and severity the findings are only

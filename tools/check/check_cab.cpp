@@ -72,15 +72,12 @@ void Checker::ReadSounds() {
     }
 }
 
-std::string Checker::Entry(const cab::SoundEntry& entry) {
-    return std::to_string(entry.index) + " = " + entry.written;
-}
+std::string Checker::Entry(const cab::SoundEntry& entry) { return std::to_string(entry.index) + " = " + entry.written; }
 
 std::string Checker::Beyond(const char* array, int32_t index, int32_t size) {
     return std::string(array) + " " + std::to_string(index) + " is beyond the host's arrays of " +
            std::to_string(size) + " elements (0 to " + std::to_string(size - 1) + ")" +
-           (size == DefaultArraySize ? "; a host with larger arrays takes array_size = 1024 in the settings file"
-                                     : "");
+           (size == DefaultArraySize ? "; a host with larger arrays takes array_size = 1024 in the settings file" : "");
 }
 
 void Checker::CheckPanel(const Layout& layout, const std::string& under) {
@@ -97,14 +94,15 @@ void Checker::CheckPanel(const Layout& layout, const std::string& under) {
         } else if (OutputAt(layout.panel, PanelOutputCount, index) < 0) {
             Add(use.file, use.use.line, Severity::Fault, kind::PanelUnwritten,
                 use.use.written + ": cabatc writes nothing at panel " + std::to_string(index) +
-                    DidYouMean("panel", index, layout.panel, PanelMap, PanelOutputCount, leftOut, PanelOutputName) + under);
+                    DidYouMean("panel", index, layout.panel, PanelMap, PanelOutputCount, leftOut, PanelOutputName) +
+                    under);
         }
     }
     for (int output = 0; output < PanelOutputCount; ++output) {
         if (layout.panel[output] != NoIndex && !IsDark(output) && leftOut(output)) {
             Add(panelHome_, 0, Severity::Note, kind::PanelUndisplayed,
-                "nothing shows " + PanelOutputName(output) + " (panel " + std::to_string(layout.panel[output]) +
-                    ", " + PanelMap[output].name + ")" + under);
+                "nothing shows " + PanelOutputName(output) + " (panel " + std::to_string(layout.panel[output]) + ", " +
+                    PanelMap[output].name + ")" + under);
         }
     }
 }
@@ -125,7 +123,8 @@ void Checker::CheckSounds(const Layout& layout, const std::string& under) {
         } else if (OutputAt(layout.sound, SoundOutputCount, entry.index) < 0) {
             Add(sounds_->path, entry.line, Severity::Fault, kind::SoundUncommanded,
                 Entry(entry) + ": cabatc commands nothing at sound " + std::to_string(entry.index) +
-                    DidYouMean("sound", entry.index, layout.sound, SoundMap, SoundOutputCount, leftOut, SoundOutputName) +
+                    DidYouMean("sound", entry.index, layout.sound, SoundMap, SoundOutputCount, leftOut,
+                               SoundOutputName) +
                     under);
         }
     }
@@ -174,9 +173,10 @@ void Checker::CheckLargeArrays(const Loaded& loaded, const std::string& under) {
     list("sound", sound);
     if (!high.empty()) {
         Add(loaded.settings, loaded.arraySizeLine, Severity::Warning, kind::LargeArrays,
-            "array_size = " + std::to_string(loaded.layout.arraySize) + ": the host must pass panel and sound "
-            "arrays of 1024 elements, for " + high + "; in one with 256, such as BVE 4, cabatc writes past their end" +
-                under);
+            "array_size = " + std::to_string(loaded.layout.arraySize) +
+                ": the host must pass panel and sound "
+                "arrays of 1024 elements, for " +
+                high + "; in one with 256, such as BVE 4, cabatc writes past their end" + under);
     }
 }
 

@@ -86,7 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExampleCase>& row) { return std::string(row.param.name); });
 // clang-format on
 
-
 // The bundled BVE 5/6 scenario's vehicle, where the archive puts it: clean.
 TEST(BundledExamples, TheBve5ScenariosVehiclePasses) {
     const TrainFolder folder({{"cabatc32.dll", Cabatc32()}, {"cabatc64.dll", Cabatc64()}});

@@ -76,8 +76,9 @@ void Checker::Multiplexer(const Named& named, const std::string& dll, uint16_t m
         }
         if (!IsCabatc(facts)) {
             Add(*found, entry.line, Severity::Note, kind::Unchecked,
-                entry.written + " is not cabatc, and its panel and sound indexes could not be checked "
-                                "against cabatc's: see that plug-in's own documentation");
+                entry.written +
+                    " is not cabatc, and its panel and sound indexes could not be checked "
+                    "against cabatc's: see that plug-in's own documentation");
         } else if (ours == nullptr) {
             ours = &entry;
             Take(*entryDll, seen);
@@ -95,8 +96,8 @@ void Checker::Multiplexer(const Named& named, const std::string& dll, uint16_t m
     }
 }
 
-void Checker::Overlaps(const std::string& list, const cab::NamedPath& entry, const std::string& ours, const Layout& mine,
-                       const Layout& theirs) {
+void Checker::Overlaps(const std::string& list, const cab::NamedPath& entry, const std::string& ours,
+                       const Layout& mine, const Layout& theirs) {
     auto report = [&](const char* array, const int32_t* a, const int32_t* b, int count, const Channel* map) {
         for (int output = 0; output < count; ++output) {
             const int other = b[output] == NoIndex ? -1 : OutputAt(a, count, b[output]);

@@ -36,7 +36,7 @@ using namespace test_train;
 
 struct HeadingCase {
     const char* name;
-    Files changes;  // files added to the openBVE train; an empty text removes one
+    Files changes;        // files added to the openBVE train; an empty text removes one
     std::string heading;  // the first line, the folder's path taken out
     friend void PrintTo(const HeadingCase& row, std::ostream* os) { *os << row.name; }
 };
@@ -230,15 +230,17 @@ TEST(ManyFindings, AreShownUpToAThousandOfAKindThenCounted) {
         ++shown;
     }
     EXPECT_EQ(shown, MaxFindingsOfAKind);
-    EXPECT_NE(text.out.find("\ncabatc-check: 500 more faults of the kind beyond-arrays not shown (the first 1000 are)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("\ncabatc-check: 500 more faults of the kind beyond-arrays not shown (the first 1000 are)\n"),
+        std::string::npos)
         << text.out.substr(text.out.size() - 400);
     EXPECT_NE(text.out.find(": 1500 faults, "), std::string::npos) << text.out.substr(text.out.size() - 400);
     const ProgramRun json = RunCheck({".", "--format", "json"}, folder.Root());
     const nlohmann::json out = nlohmann::json::parse(json.out);
     EXPECT_EQ(out["faults"], 1500);
     EXPECT_EQ(out["findings"].size(), MaxFindingsOfAKind + out["warnings"].get<size_t>() + out["notes"].get<size_t>());
-    EXPECT_EQ(out["omitted"], nlohmann::json::parse(R"([{"kind": "beyond-arrays", "severity": "fault", "count": 500}])"));
+    EXPECT_EQ(out["omitted"],
+              nlohmann::json::parse(R"([{"kind": "beyond-arrays", "severity": "fault", "count": 500}])"));
 }
 
 // 8,000 images that are not there, looked for in other letter cases in a
@@ -291,12 +293,13 @@ TEST(SettingsVariable, NamesTheFileInPlaceOfTheOneBeside) {
     files["elsewhere.ini"] = "[panel]\nbrake_lamp = none\n";
     const TrainFolder folder(files);
     const CheckResult result = CheckTrain({folder.Path("vehicle.txt"), "", folder.Path("elsewhere.ini")});
-    EXPECT_EQ(folder.Messages(result),
-              (std::vector<std::string>{"elsewhere.ini: note: CABATC_SETTINGS names this file, so cabatc reads it in "
-                                        "place of the one beside its DLL; the simulator's cabatc does so only where "
-                                        "the variable is set for the simulator too",
-                                        "panel.txt:11: Subject = ats13: cabatc writes nothing at panel 13 (the settings "
-                                        "file leaves out the brake lamp)"}));
+    EXPECT_EQ(
+        folder.Messages(result),
+        (std::vector<std::string>{"elsewhere.ini: note: CABATC_SETTINGS names this file, so cabatc reads it in "
+                                  "place of the one beside its DLL; the simulator's cabatc does so only where "
+                                  "the variable is set for the simulator too",
+                                  "panel.txt:11: Subject = ats13: cabatc writes nothing at panel 13 (the settings "
+                                  "file leaves out the brake lamp)"}));
     EXPECT_EQ(result.plugins.at(1).settings, folder.Path("elsewhere.ini"));
 }
 

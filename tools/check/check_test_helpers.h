@@ -70,12 +70,13 @@ inline std::string VersionBlock(const std::string& key, const std::string& value
 inline std::string VersionInfo(const std::string& product) {
     std::string fixed(52, '\0');
     PutLittle(fixed, 0, 0xFEEF04BDU, 4);
-    const std::string strings = VersionBlock(
-        "040904B0", "", true,
-        {VersionBlock("CompanyName", Utf16("someone"), true, {}), VersionBlock("ProductName", Utf16(product), true, {})});
-    return VersionBlock("VS_VERSION_INFO", fixed, false,
-                        {VersionBlock("StringFileInfo", "", true, {strings}),
-                         VersionBlock("VarFileInfo", "", true, {VersionBlock("Translation", "\x09\x04\xB0\x04", false, {})})});
+    const std::string strings = VersionBlock("040904B0", "", true,
+                                             {VersionBlock("CompanyName", Utf16("someone"), true, {}),
+                                              VersionBlock("ProductName", Utf16(product), true, {})});
+    return VersionBlock(
+        "VS_VERSION_INFO", fixed, false,
+        {VersionBlock("StringFileInfo", "", true, {strings}),
+         VersionBlock("VarFileInfo", "", true, {VersionBlock("Translation", "\x09\x04\xB0\x04", false, {})})});
 }
 
 // A DLL as far as the checker reads one: the MZ and PE headers for
@@ -161,8 +162,9 @@ inline std::string Sounds(const std::string& header) {
 }
 
 inline Files Bve5Train() {
-    return {{"vehicle.txt", "BveTs Vehicle 2.00\nPanel = panel.txt\nSound = sound.txt\nAts32 = cabatc32.dll\n"
-                            "Ats64 = cabatc64.dll\n"},
+    return {{"vehicle.txt",
+             "BveTs Vehicle 2.00\nPanel = panel.txt\nSound = sound.txt\nAts32 = cabatc32.dll\n"
+             "Ats64 = cabatc64.dll\n"},
             {"panel.txt", Panel("BveTs Instrument Panel 2.01\n")},
             {"sound.txt", Sounds("BveTs Vehicle Sound 3.01\n")},
             {"a.wav", "RIFF"},
@@ -242,7 +244,6 @@ private:
     fs::path root_;
 };
 
-
 struct ProgramRun {
     int status = -1;
     std::string out;  // its standard output and error
@@ -284,7 +285,6 @@ inline ProgramRun RunCheck(const std::vector<std::string>& arguments, const std:
     fs::remove(output);
     return run;
 }
-
 
 // Lines of the clean trains: the subject of an output's lamp, and a sound's file.
 constexpr int Bve5PanelLine(int output) { return 3 + 2 * (output - PanelAtcCode); }

@@ -176,9 +176,9 @@ private:
         for (int output = 0; output < count; ++output) {
             if (map[output].index == index && indexes[output] != index) {
                 return " (the settings file " +
-                       (indexes[output] == NoIndex ? "leaves out " + name(output)
-                                                   : "moves " + name(output) + " to " + array + " " +
-                                                         std::to_string(indexes[output])) +
+                       (indexes[output] == NoIndex
+                            ? "leaves out " + name(output)
+                            : "moves " + name(output) + " to " + array + " " + std::to_string(indexes[output])) +
                        ")";
             }
         }
@@ -229,7 +229,7 @@ private:
     std::string panelHome_;  // where notes of the panel as a whole go
     std::vector<Use> uses_;
     bool openBveFolder_ = false;  // the train is a folder with an ats.cfg, as openBVE runs one
-    bool panelRead_ = false;  // false: no panel file could be read, so nothing is said of what it leaves out
+    bool panelRead_ = false;      // false: no panel file could be read, so nothing is said of what it leaves out
     std::optional<cab::SoundFile> sounds_;
 };
 

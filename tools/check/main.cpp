@@ -27,10 +27,11 @@ std::string SettingsVariable() {
 }
 
 int Check(int argc, char** argv) {
-    CLI::App app{"cabatc-check: checks a train's panel and sounds against the layout of the cabatc it loads.\n"
-                 "TRAIN is a BVE 5/6 vehicle or scenario file, or an openBVE / BVE 4 train folder.\n"
-                 "Exit status: 0 clean (notes and warnings allowed), 1 a fault found, 2 the train cannot be read.",
-                 "cabatc-check"};
+    CLI::App app{
+        "cabatc-check: checks a train's panel and sounds against the layout of the cabatc it loads.\n"
+        "TRAIN is a BVE 5/6 vehicle or scenario file, or an openBVE / BVE 4 train folder.\n"
+        "Exit status: 0 clean (notes and warnings allowed), 1 a fault found, 2 the train cannot be read.",
+        "cabatc-check"};
     cabatc::check::CheckOptions options;
     std::string format = "text";
     app.add_option("TRAIN", options.train, "the vehicle or scenario file, or the train folder")->required();
@@ -49,8 +50,7 @@ int Check(int argc, char** argv) {
     options.settings = cabatc::route::SystemSeparators(options.settings);
     options.settingsVariable = SettingsVariable();
     const cabatc::check::CheckResult result = cabatc::check::CheckTrain(options);
-    const std::string report =
-        format == "json" ? cabatc::check::JsonReport(result) : cabatc::check::TextReport(result);
+    const std::string report = format == "json" ? cabatc::check::JsonReport(result) : cabatc::check::TextReport(result);
     std::fwrite(report.data(), 1, report.size(), stdout);
     return cabatc::check::ExitStatus(result);
 }

@@ -93,8 +93,7 @@ std::string_view VersionResource(const std::string& bytes, size_t pe) {
     const uint32_t magic = Little(bytes, optional, 2);
     const size_t directories = magic == 0x20B ? 112 : magic == 0x10B ? 96 : 0;  // PE32+, PE32
     constexpr size_t ResourceDirectory = 2;
-    if (directories == 0 ||
-        Little(bytes, optional + directories - 4, 4) <= ResourceDirectory ||
+    if (directories == 0 || Little(bytes, optional + directories - 4, 4) <= ResourceDirectory ||
         directories + (ResourceDirectory + 1) * 8 > optionalSize) {
         return {};
     }
@@ -129,7 +128,7 @@ std::string_view VersionResource(const std::string& bytes, size_t pe) {
 // its type, its key in UTF-16LE with a NUL, the value and the blocks within,
 // each on a 32-bit boundary of the resource.
 struct VersionBlock {
-    std::string key;  // ASCII, others as '?'
+    std::string key;   // ASCII, others as '?'
     size_t value = 0;  // offsets within the resource
     size_t children = 0;
     size_t end = 0;
@@ -225,9 +224,7 @@ DllFacts ReadDllFacts(const std::string& path) {
     return DllFactsOf(bytes);
 }
 
-bool IsCabatc(const DllFacts& facts) {
-    return facts.portableExecutable && text::Lower(facts.productName) == "cabatc";
-}
+bool IsCabatc(const DllFacts& facts) { return facts.portableExecutable && text::Lower(facts.productName) == "cabatc"; }
 
 std::string MachineName(uint16_t machine) {
     if (machine == MachineI386) {

@@ -16,7 +16,7 @@ inline constexpr uint16_t MachineAmd64 = 0x8664;
 struct DllFacts {
     bool readable = false;
     bool portableExecutable = false;  // MZ, then PE\0\0 where e_lfanew points
-    bool dll = false;  // the COFF header's IMAGE_FILE_DLL
+    bool dll = false;                 // the COFF header's IMAGE_FILE_DLL
     uint16_t machine = 0;
     std::string productName;  // the version resource's ProductName, UTF-8; empty when none
 };

@@ -8,12 +8,12 @@ namespace cabatc::check {
 
 std::string_view SeverityName(Severity severity) {
     switch (severity) {
-    case Severity::Fault:
-        return "fault";
-    case Severity::Warning:
-        return "warning";
-    case Severity::Note:
-        return "note";
+        case Severity::Fault:
+            return "fault";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            return "note";
     }
     return "fault";
 }
@@ -49,11 +49,12 @@ std::string TextReport(const CheckResult& result) {
             text += plugin.present ? ", no cabatc\n" : ", which is not there\n";
             continue;
         }
-        text += plugin.cabatc == plugin.named ? std::string(", cabatc") : ", a multiplexer loading cabatc " + plugin.cabatc;
+        text +=
+            plugin.cabatc == plugin.named ? std::string(", cabatc") : ", a multiplexer loading cabatc " + plugin.cabatc;
         text += plugin.settings.empty() ? ", under its built-in layout (no settings file)\n"
-                : plugin.refused        ? ", under its built-in layout, as it refuses the settings file " +
-                                              plugin.settings + "\n"
-                                        : ", under the settings file " + plugin.settings + "\n";
+                : plugin.refused
+                    ? ", under its built-in layout, as it refuses the settings file " + plugin.settings + "\n"
+                    : ", under the settings file " + plugin.settings + "\n";
     }
     const std::string* group = nullptr;
     for (const Finding& finding : result.findings) {
@@ -89,9 +90,11 @@ std::string JsonReport(const CheckResult& result) {
     }
     out["plugins"] = nlohmann::ordered_json::array();
     for (const PluginSeen& plugin : result.plugins) {
-        out["plugins"].push_back(
-            {{"slot", plugin.slot}, {"file", plugin.named}, {"cabatc", plugin.cabatc}, {"settings", plugin.settings},
-             {"settingsRefused", plugin.refused}});
+        out["plugins"].push_back({{"slot", plugin.slot},
+                                  {"file", plugin.named},
+                                  {"cabatc", plugin.cabatc},
+                                  {"settings", plugin.settings},
+                                  {"settingsRefused", plugin.refused}});
     }
     out["findings"] = nlohmann::ordered_json::array();
     for (const Finding& finding : result.findings) {

@@ -7,9 +7,7 @@ namespace cabatc::text {
 
 namespace {
 
-char Folded(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 size_t MostEdits(size_t length, Nearness nearness) {
     if (nearness == Nearness::ThirdOfLength) {
@@ -54,9 +52,7 @@ size_t Distance(std::string_view a, std::string_view b, size_t limit, bool swaps
 
 }  // namespace
 
-size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
-    return Distance(a, b, limit, true);
-}
+size_t EditDistance(std::string_view a, std::string_view b, size_t limit) { return Distance(a, b, limit, true); }
 
 std::optional<std::string_view> NearestName(std::string_view name, std::span<const std::string_view> known,
                                             Nearness nearness) {

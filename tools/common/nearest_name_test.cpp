@@ -85,4 +85,4 @@ TEST(DidYouMean, NamesTheNearestOrNothing) {
 }
 
 }  // namespace
-}  // namespace cabatc::route
+}  // namespace cabatc::text

@@ -40,9 +40,9 @@ inline constexpr const char* VehiclePluginKey = nullptr;
 #endif
 
 // What --help says of the things that differ between the systems.
-extern const char* const ChartHelp;       // the chart's line in the list of outputs
-extern const char* const LibraryHelp;     // --library's default
-extern const char* const StopHelp;        // what interrupts a drive and its exit status
+extern const char* const ChartHelp;    // the chart's line in the list of outputs
+extern const char* const LibraryHelp;  // --library's default
+extern const char* const StopHelp;     // what interrupts a drive and its exit status
 
 inline std::filesystem::path PathOf(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -113,10 +113,10 @@ FileFound ReadSettingsFile(const std::string& path, std::string& text);
 // cabatc.ini there; a name longer than the library's 4096 characters is
 // neither read nor looked beside.
 struct LibrarySettings {
-    std::string path;    // UTF-8, as the library's report names it; empty: the library reads none
-    bool named = false;  // by CABATC_SETTINGS; else found beside the library
+    std::string path;                     // UTF-8, as the library's report names it; empty: the library reads none
+    bool named = false;                   // by CABATC_SETTINGS; else found beside the library
     FileFound found = FileFound::Absent;  // Absent only where `path` is empty
-    std::string text;    // where Read
+    std::string text;                     // where Read
 };
 LibrarySettings FindLibrarySettings(const void* symbol);
 

@@ -71,9 +71,9 @@ private:
     // Binds the sixteen exports of the library just loaded; closes it when one is missing.
     bool BindAll(const char** missing) {
 #define CABATC_BIND_SLOT(Name, Return, Parameters, Arguments) \
-    if (!Bind(api_.Name, #Name, missing)) {                      \
-        Close();                                                 \
-        return false;                                            \
+    if (!Bind(api_.Name, #Name, missing)) {                   \
+        Close();                                              \
+        return false;                                         \
     }
         CABATC_PLUGIN_EXPORTS(CABATC_BIND_SLOT)
 #undef CABATC_BIND_SLOT

@@ -21,8 +21,8 @@ inline int32_t BitsOfFloat(float value) { return __builtin_bit_cast(int32_t, val
 
 // Exit statuses of the tools.
 inline constexpr int ExitOk = 0;
-inline constexpr int ExitFault = 1;      // the plug-in misbehaved, or the drive could not write its outputs
-inline constexpr int ExitBadInput = 2;   // a file or an argument the tool refuses
+inline constexpr int ExitFault = 1;       // the plug-in misbehaved, or the drive could not write its outputs
+inline constexpr int ExitBadInput = 2;    // a file or an argument the tool refuses
 inline constexpr int ExitWildAccess = 3;  // the drive ended: the plug-in reached far outside the host's arrays
 
 }  // namespace cabatc::host

@@ -43,9 +43,7 @@ std::vector<std::string_view> SplitTrimmed(std::string_view text, char separator
 
 namespace {
 
-char LowerChar(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -126,7 +124,8 @@ std::string InvisibleIn(std::string_view text) {
             found = &character;
         }
     }
-    return found == nullptr ? std::string() : std::string("unexpected character ") + found->code + " (" + found->name + ")";
+    return found == nullptr ? std::string()
+                            : std::string("unexpected character ") + found->code + " (" + found->name + ")";
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -219,9 +218,15 @@ namespace {
 void AppendEscaped(std::string& out, unsigned char c) {
     static constexpr char Hex[] = "0123456789ABCDEF";
     switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
         default:
             out += "\\x";
             out += Hex[c >> 4U];

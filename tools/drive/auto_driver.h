@@ -23,7 +23,7 @@ namespace cabatc::drive {
 // is to stand there; with `stopCode`, `at` is a stop code that the driver
 // runs onto at `speed`, for the ATC's brake to stop the train there.
 struct Constraint {
-    double at;  // m
+    double at;     // m
     double speed;  // km/h
     bool stop;
     bool stopCode = false;
@@ -34,27 +34,27 @@ inline constexpr double StopCodeCrawl = 10.0;  // km/h
 
 // What the driver sees in a frame.
 struct DriverView {
-    int32_t time;  // ms
+    int32_t time;     // ms
     double position;  // m, the front
-    double speed;  // km/h
-    double limit;  // km/h in force: the ATC's, the speed check's and the line's, the lowest
+    double speed;     // km/h
+    double limit;     // km/h in force: the ATC's, the speed check's and the line's, the lowest
     bool atcInService;
-    int32_t code;  // shown
+    int32_t code;      // shown
     int32_t atcLimit;  // km/h, as the codes shown set it
     bool signalAlarm;
-    bool holdStill;  // doors open, or the departure time not yet come
-    int32_t brakeHeard;  // the notch the plug-in last heard from the driver
-    bool switchKey;  // the layout has an ATC switch key
-    int32_t aspect;  // of the signal ahead as last handed to the plug-in, -1 before any
+    bool holdStill;                 // doors open, or the departure time not yet come
+    int32_t brakeHeard;             // the notch the plug-in last heard from the driver
+    bool switchKey;                 // the layout has an ATC switch key
+    int32_t aspect;                 // of the signal ahead as last handed to the plug-in, -1 before any
     std::vector<Constraint> ahead;  // nearest first or in any order
 };
 
 struct DriverCommand {
     int32_t power;
     int32_t brake;
-    bool confirm;  // press the ATC confirmation key
+    bool confirm;            // press the ATC confirmation key
     bool switchAtc = false;  // press the ATC switch key
-    const char* why = "";  // why a key is pressed
+    const char* why = "";    // why a key is pressed
 };
 
 class AutoDriver {
@@ -77,18 +77,18 @@ private:
     // `plan` (km/h/s), allows `lag` (s) for the brake's response and keeps
     // `margin` (km/h) under a limit.
     struct Outlook {
-        double target;  // km/h, the speed to keep to
+        double target;    // km/h, the speed to keep to
         double required;  // km/h/s to meet the hardest constraint ahead
-        bool stopNear;  // a stop is close enough to stand at
+        bool stopNear;    // a stop is close enough to stand at
     };
     Outlook LookAhead(const DriverView& view, double plan, double lag, double margin);
 
     DriverKind kind_;
     const TrainSpec& train_;
     bool powering_ = false;
-    bool braking_ = false;  // for a constraint ahead, until it is met
+    bool braking_ = false;     // for a constraint ahead, until it is met
     int32_t nextConfirm_ = 0;  // ms: not before, so that a press is seen to act
-    int confirmsHere_ = 0;  // at this standstill
+    int confirmsHere_ = 0;     // at this standstill
     int switchesHere_ = 0;
     bool granted_ = false;  // the 25 km/h code shown is the one the driver's confirmation granted
     bool ontoStopCode_ = false;

@@ -30,26 +30,28 @@ class BundledBve5 : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(BundledBve5, AutomaticDriverServesEveryStopWithinItsMarginsWithoutAnAtcBrake) {
     const uint32_t seed = GetParam();
-    const DriveRun run = RunDrive("bve5-" + std::to_string(seed),
-                                  {"--route", (Bundled() / "scenario.txt").string(), "--seed", std::to_string(seed),
-                                   "--strict", "--no-chart"});
+    const DriveRun run = RunDrive(
+        "bve5-" + std::to_string(seed),
+        {"--route", (Bundled() / "scenario.txt").string(), "--seed", std::to_string(seed), "--strict", "--no-chart"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_NE(run.heading.find("# Scenario " + (Bundled() / "scenario.txt").string()), std::string::npos)
         << run.heading;
     EXPECT_NE(run.heading.find("commands read past: Curve.Begin 1 Curve.End 1 Signal.Load 1"), std::string::npos)
         << run.heading;
     // It drives by the performance tables written for it.
-    EXPECT_NE(run.heading.find("; power by its performance tables (4 curves), brake by its performance tables (8 curves), "
-                               "for 2 motor cars of 35 t and 2 trailers of 28 t; motor noise, current, load and adhesion "
-                               "are not read"),
-              std::string::npos)
+    EXPECT_NE(
+        run.heading.find("; power by its performance tables (4 curves), brake by its performance tables (8 curves), "
+                         "for 2 motor cars of 35 t and 2 trailers of 28 t; motor noise, current, load and adhesion "
+                         "are not read"),
+        std::string::npos)
         << run.heading;
     // The vehicle's parameters reach the plug-in; the native drive keeps its own library.
-    EXPECT_TRUE(run.Find("^start: Load, SetVehicleSpec with 4 power and 8 brake notches, ATS notch 1, B67 notch 6, "
-                         "4 cars, Initialize with start code 0$"));
-    EXPECT_TRUE(std::regex_search(run.stderrText,
-                                  std::regex("the vehicle names Ats32 [^ ]*/cabatc32\\.dll and Ats64 [^ ]*/cabatc64\\.dll; "
-                                             "this drive loads its own library")))
+    EXPECT_TRUE(
+        run.Find("^start: Load, SetVehicleSpec with 4 power and 8 brake notches, ATS notch 1, B67 notch 6, "
+                 "4 cars, Initialize with start code 0$"));
+    EXPECT_TRUE(std::regex_search(
+        run.stderrText, std::regex("the vehicle names Ats32 [^ ]*/cabatc32\\.dll and Ats64 [^ ]*/cabatc64\\.dll; "
+                                   "this drive loads its own library")))
         << run.stderrText;
     EXPECT_TRUE(run.Find("^at Ashford, departure 10:00:00"));
     EXPECT_TRUE(run.Find("^clock 09:59:30, train of 80 m"));  // the station's default time
@@ -207,7 +209,7 @@ TEST(Bve5Drive, MinusOneReadsTheBufferStopAndAnOverrunIntoItIsToldItsAspect) {
 
 struct BadFiles {
     const char* name;
-    const char* map;  // map.txt
+    const char* map;      // map.txt
     const char* vehicle;  // vehicle.txt, or null for none
     const char* message;  // what stderr says, a regex after the folder
 };
@@ -226,7 +228,10 @@ TEST_P(Bve5Refused, WithItsPlaceAndNoOutputs) {
     }
     const DriveRun run = RunDrive(std::string("bve5-bad-drive-") + c.name, args);
     EXPECT_EQ(run.status, 2) << run.stderrText;
-    EXPECT_TRUE(std::regex_search(run.stderrText, std::regex("^" + std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + c.message)))
+    EXPECT_TRUE(std::regex_search(
+        run.stderrText,
+        std::regex("^" + std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                   c.message)))
         << run.stderrText;
     EXPECT_FALSE(fs::exists(run.out));
 }
@@ -258,7 +263,7 @@ TEST(Bve5Memory, OneListOfSignalLimitsIsHeldOnce) {
         map += std::to_string(i * 10) + "; Section.Begin(0, 1);\n";
     }
     const DriveRun run = RunDrive("bve5-many-speeds-drive", {"--route", Write(dir, "map.txt", map).string(), "--until",
-                                                              "1", "--no-chart", "--no-report"});
+                                                             "1", "--no-chart", "--no-report"});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     rusage usage{};
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);

@@ -35,18 +35,20 @@ TEST(Bve5Drive, ScenarioInPlaceOfTheDrivesOwnSaysToGiveItAsRoute) {
 // note, and the drive goes on.
 TEST(Bve5Drive, TheTrainsOwnSoundsGoIntoTheReport) {
     const fs::path check = fs::path(CABATC_SOURCE_DIR) / "scenarios" / "check";
-    const DriveRun vehicle = RunDrive("bve5-sounds", {"--route", (Bundled() / "map.txt").string(), "--train",
-                                                      (check / "bve5" / "vehicle.txt").string(), "--seed", "1",
-                                                      "--no-chart"});
+    const DriveRun vehicle =
+        RunDrive("bve5-sounds", {"--route", (Bundled() / "map.txt").string(), "--train",
+                                 (check / "bve5" / "vehicle.txt").string(), "--seed", "1", "--no-chart"});
     ASSERT_EQ(vehicle.status, 0) << vehicle.stderrText;
     // A vehicle without a performance keeps the drive's own figures, and says so.
-    EXPECT_NE(vehicle.heading.find("; its performance curves are not read: 2 km/h/s up to 40 km/h in every power notch, "
-                                   "1 km/h/s at the full service brake\n"),
-              std::string::npos)
+    EXPECT_NE(
+        vehicle.heading.find("; its performance curves are not read: 2 km/h/s up to 40 km/h in every power notch, "
+                             "1 km/h/s at the full service brake\n"),
+        std::string::npos)
         << vehicle.heading;
     // The example's one fault: a file at sound 9, which the plug-in never commands.
-    EXPECT_TRUE(vehicle.Find("^train sounds: 15 files in the report \\([0-9.]+ KiB\\), played with the cab view; "
-                             "left out, as the plug-in never commands it: sound 9$"));
+    EXPECT_TRUE(
+        vehicle.Find("^train sounds: 15 files in the report \\([0-9.]+ KiB\\), played with the cab view; "
+                     "left out, as the plug-in never commands it: sound 9$"));
     EXPECT_NE(ReadText(vehicle.out / "report.html").find("data:audio/wav;base64,"), std::string::npos);
 
     const fs::path dir = FreshDir("train-dat-sounds");
@@ -60,8 +62,8 @@ TEST(Bve5Drive, TheTrainsOwnSoundsGoIntoTheReport) {
     EXPECT_TRUE(train.Find("^train sound 7 .*missing\\.wav.*the report shows its commands without it"));
 
     Write(dir, "sound.cfg", "BveTs Vehicle Sound 9.99\n[Ats]\n2 = chime.wav\n");
-    const DriveRun faulty = RunDrive("train-dat-faulty-sounds", {"--route", (Bundled() / "map.txt").string(),
-                                                                "--train", dir.string(), "--seed", "1", "--no-chart"});
+    const DriveRun faulty = RunDrive("train-dat-faulty-sounds", {"--route", (Bundled() / "map.txt").string(), "--train",
+                                                                 dir.string(), "--seed", "1", "--no-chart"});
     ASSERT_EQ(faulty.status, 0) << faulty.stderrText;
     EXPECT_TRUE(faulty.Find("^train sounds: .*sound\\.cfg:1: .*; the report plays none of the train's sounds$"));
 }
@@ -136,10 +138,12 @@ TEST_P(Bve5Performance, TheTrainPullsAndBrakesAsItsTablesSay) {
     const fs::path dir = FreshDir(std::string("bve5-performance-") + row.name);
     Write(dir, "map.txt", CodeMap);
     Write(dir, "vehicle.txt", "BveTs Vehicle 2.00\nPerformanceCurve = performance.txt\nParameters = parameters.txt\n");
-    Write(dir, "parameters.txt", "BveTs Vehicle Parameters 2.01\n[Cab]\nPowerNotchCount = 4\nBrakeNotchCount = 8\n"
-                                 "[Dynamics]\nMotorcarCount = 2\nTrailerCount = 2\nMotorcarWeight = 35000\n"
-                                 "TrailerWeight = 28000\nMotorcarInertiaFactor = 0.1\nTrailerInertiaFactor = 0.05\n");
-    Write(dir, "performance.txt", "BveTs Vehicle Performance 2.00\n[Power]\nForce = power.txt\n[Brake]\nForce = brake.txt\n");
+    Write(dir, "parameters.txt",
+          "BveTs Vehicle Parameters 2.01\n[Cab]\nPowerNotchCount = 4\nBrakeNotchCount = 8\n"
+          "[Dynamics]\nMotorcarCount = 2\nTrailerCount = 2\nMotorcarWeight = 35000\n"
+          "TrailerWeight = 28000\nMotorcarInertiaFactor = 0.1\nTrailerInertiaFactor = 0.05\n");
+    Write(dir, "performance.txt",
+          "BveTs Vehicle Performance 2.00\n[Power]\nForce = power.txt\n[Brake]\nForce = brake.txt\n");
     std::string power = "BveTs Vehicle Performance Table 2.01\n";
     for (size_t i = 0; i < std::size(PowerSpeeds); ++i) {
         power += std::to_string(PowerSpeeds[i]) + ", 10000, 20000, 30000, " + std::to_string(PowerForces[i]) + "\n";
@@ -152,9 +156,10 @@ TEST_P(Bve5Performance, TheTrainPullsAndBrakesAsItsTablesSay) {
     const DriveRun run = RunDrive(std::string("bve5-performance-drive-") + row.name,
                                   {scenario.string(), "--seed", "1", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_NE(run.heading.find("power by its performance tables (4 curves), brake by its performance tables (8 curves), "
-                               "for 2 motor cars of 35 t and 2 trailers of 28 t"),
-              std::string::npos)
+    EXPECT_NE(
+        run.heading.find("power by its performance tables (4 curves), brake by its performance tables (8 curves), "
+                         "for 2 motor cars of 35 t and 2 trailers of 28 t"),
+        std::string::npos)
         << run.heading;
     ASSERT_TRUE(run.Find("^code 5 shown: no|^code 0 shown: no restriction"));
     ASSERT_TRUE(run.Find("^code 7 shown: 55 km/h"));
@@ -206,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Brakes, Bve5Performance,
 struct ScenarioNames {
     const char* name;
     std::string scenario;  // scenario.txt, beside map.txt and vehicle.txt
-    const char* message;  // what stderr says, a regex after the folder
+    const char* message;   // what stderr says, a regex after the folder
 };
 
 class Bve5ScenarioRefused : public testing::TestWithParam<ScenarioNames> {};
@@ -225,7 +230,8 @@ TEST_P(Bve5ScenarioRefused, NamingTheScenariosLine) {
     }
     Write(dir, "wide.txt", wide);
     const fs::path scenario = Write(dir, "scenario.txt", "BveTs Scenario 1.00\n" + c.scenario);
-    const DriveRun run = RunDrive(std::string("bve5-names-drive-") + c.name, {"--route", scenario.string(), "--no-chart"});
+    const DriveRun run =
+        RunDrive(std::string("bve5-names-drive-") + c.name, {"--route", scenario.string(), "--no-chart"});
     EXPECT_EQ(run.status, 2) << run.stderrText;
     EXPECT_TRUE(std::regex_search(
         run.stderrText,

@@ -63,13 +63,12 @@ private:
         char summary[200];
         std::snprintf(summary, sizeof summary,
                       "%.0f s, %.2f km, %lld frames of %d ms, start code %d, %d service brake notches",
-                      (last.time - frames_.front().time) / 1000.0, (last.position - scenario_.run.startPosition) / 1000.0,
-                      static_cast<long long>(frameCount_), frameCount_ > 1 ? stepMs_ : 0,
-                      scenario_.run.startCode, scenario_.train.brakeNotches);
+                      (last.time - frames_.front().time) / 1000.0,
+                      (last.position - scenario_.run.startPosition) / 1000.0, static_cast<long long>(frameCount_),
+                      frameCount_ > 1 ? stepMs_ : 0, scenario_.run.startCode, scenario_.train.brakeNotches);
         p.Colour(Muted);
         p.Text(summary, Left, 60, 13);
     }
-
 
     const Scenario& scenario_;
     const LineMarks& marks_;
@@ -82,17 +81,16 @@ private:
 
 // Every cairo call leaves its status on the context and the surface; a
 // drawing that failed anywhere is refused, not written.
-bool WriteCharts(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs,
-                 const std::string& pngPath, const std::string& svgPath, const LineMarks& marks,
-                 std::string& error) {
+bool WriteCharts(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs, const std::string& pngPath,
+                 const std::string& svgPath, const LineMarks& marks, std::string& error) {
     Chart chart(scenario, samples, stepMs, marks);
     auto failed = [&error](const std::string& path, cairo_status_t status) {
         error = path + ": " + cairo_status_to_string(status);
         return false;
     };
 
-    cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width),
-                                                      static_cast<int>(Height));
+    cairo_surface_t* png =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(Width), static_cast<int>(Height));
     cairo_t* cr = cairo_create(png);
     chart.Draw(cr);
     cairo_status_t status = cairo_status(cr);

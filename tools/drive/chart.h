@@ -18,9 +18,8 @@ namespace cabatc::drive {
 // The line's marks are drawn along it: stations, signals, beacons and line
 // limits. The last strip holds the wiper, or the driver's notches in a drive
 // whose wiper never moved.
-bool WriteCharts(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs,
-                 const std::string& pngPath, const std::string& svgPath, const LineMarks& marks,
-                 std::string& error);
+bool WriteCharts(const Scenario& scenario, const ChartSamples& samples, int32_t stepMs, const std::string& pngPath,
+                 const std::string& svgPath, const LineMarks& marks, std::string& error);
 
 // chart.png and chart.svg as a recorder: the samples as the frames come,
 // both files at the end.

@@ -60,7 +60,8 @@ std::string Covering(const FcCharSet* characters) {
 
 const std::string& FamilyFor(std::string_view text) {
     static const std::string chart = ChartFamily;
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii) {
         return chart;
     }

@@ -28,8 +28,8 @@ TEST_P(ChartNames, AreDrawnWithAFontThatHasTheirGlyphs) {
     EXPECT_GT(painter.Text(name, 10, 40, 20, 0.0, true), 0.0);
     cairo_glyph_t* glyphs = nullptr;
     int count = 0;
-    ASSERT_EQ(cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr.get()), 0, 0, name.c_str(), -1, &glyphs,
-                                               &count, nullptr, nullptr, nullptr),
+    ASSERT_EQ(cairo_scaled_font_text_to_glyphs(cairo_get_scaled_font(cr.get()), 0, 0, name.c_str(), -1, &glyphs, &count,
+                                               nullptr, nullptr, nullptr),
               CAIRO_STATUS_SUCCESS);
     std::vector<unsigned long> indexes(static_cast<size_t>(std::max(count, 0)));
     for (size_t i = 0; i < indexes.size(); ++i) {

@@ -55,17 +55,28 @@ constexpr Colour SignalLimitColour = Hex(0xD9822B);
 // Each code coloured by its speed, green for the fastest to red for stop.
 inline Colour CodeColour(int32_t code) {
     switch (code) {
-        case IndicationNoRestriction: return Hex(0x2E9D5B);
-        case Indication95: return Hex(0x4FAE6E);
-        case Indication85: return Hex(0x74BE80);
-        case Indication75: return Hex(0x9CCB7C);
-        case Indication65: return Hex(0xC7D66A);
-        case Indication55: return Hex(0xE8CF55);
-        case Indication40: return Hex(0xF0AE48);
-        case Indication25: return Hex(0xEE8A3C);
-        case IndicationStop: return Hex(0xD64541);
-        case IndicationSwitchedOn: return Hex(0x4A90D9);
-        default: return Hex(0xA5A5A5);
+        case IndicationNoRestriction:
+            return Hex(0x2E9D5B);
+        case Indication95:
+            return Hex(0x4FAE6E);
+        case Indication85:
+            return Hex(0x74BE80);
+        case Indication75:
+            return Hex(0x9CCB7C);
+        case Indication65:
+            return Hex(0xC7D66A);
+        case Indication55:
+            return Hex(0xE8CF55);
+        case Indication40:
+            return Hex(0xF0AE48);
+        case Indication25:
+            return Hex(0xEE8A3C);
+        case IndicationStop:
+            return Hex(0xD64541);
+        case IndicationSwitchedOn:
+            return Hex(0x4A90D9);
+        default:
+            return Hex(0xA5A5A5);
     }
 }
 
@@ -76,11 +87,16 @@ inline std::string CodeLabel(int32_t code) {
 
 inline Colour AspectColour(int32_t aspect) {
     switch (aspect) {
-        case StopAspect: return Hex(0xD62839);
-        case 1: return Hex(0xF29D38);
-        case 2: return Hex(0xE8C547);
-        case 3: return Hex(0x9CCB7C);
-        default: return Hex(0x2E9D5B);
+        case StopAspect:
+            return Hex(0xD62839);
+        case 1:
+            return Hex(0xF29D38);
+        case 2:
+            return Hex(0xE8C547);
+        case 3:
+            return Hex(0x9CCB7C);
+        default:
+            return Hex(0x2E9D5B);
     }
 }
 
@@ -168,8 +184,7 @@ public:
     void Solid() { cairo_set_dash(cr_, nullptr, 0, 0.0); }
 
     // Text anchored by `alignX` (0 left, 0.5 centre, 1 right) at baseline y.
-    double Text(const std::string& text, double x, double y, double size, double alignX = 0.0,
-                bool bold = false) {
+    double Text(const std::string& text, double x, double y, double size, double alignX = 0.0, bool bold = false) {
         cairo_select_font_face(cr_, FamilyFor(text).c_str(), CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);

@@ -16,7 +16,7 @@ struct ChartData {
     const Scenario& scenario;
     const LineMarks& marks;
     const std::vector<FrameSample>& frames;  // the samples kept
-    int64_t frameCount;  // all frames driven
+    int64_t frameCount;                      // all frames driven
     int32_t stepMs;
 };
 

@@ -14,8 +14,7 @@ namespace {
 
 class PositionPlot {
 public:
-    explicit PositionPlot(const ChartData& data)
-        : marks_(data.marks), frames_(data.frames) {}
+    explicit PositionPlot(const ChartData& data) : marks_(data.marks), frames_(data.frames) {}
 
     // Top: speed, limit and ATC brake against position.
     void Draw(Painter& p) {
@@ -51,9 +50,9 @@ public:
     struct Area {
         double top;
         double bottom;
-        double lo;  // m
-        double hi;  // m
-        double pad;  // m
+        double lo;        // m
+        double hi;        // m
+        double pad;       // m
         bool kilometres;  // the axis counts km
         double speedTop;  // km/h
         Scale x;
@@ -141,24 +140,26 @@ public:
     // The ATC brake: a faint band over its whole stretch, and the area under the speed.
     void AtcBrakes(Painter& p, const Area& a) {
         cairo_t* cr = p.Cr();
-        Runs(frames_, [](const FrameSample& f) { return f.atcBrake; },
-             [&](size_t first, size_t last, AtcBrake brake) {
-                 if (brake == AtcBrake::None) {
-                     return;
-                 }
-                 const paint::Colour colour = brake == AtcBrake::Service ? ServiceColour : EmergencyColour;
-                 const size_t end = std::min(last + 1, frames_.size() - 1);
-                 p.Colour(colour, 0.10);
-                 p.Box(a.x(frames_[first].position), a.top, std::max(a.x(frames_[end].position), a.x(frames_[first].position) + 1.5), a.bottom);
-                 p.Colour(colour, 0.55);
-                 cairo_move_to(cr, a.x(frames_[first].position), a.y(0));
-                 for (size_t i = first; i <= end; ++i) {
-                     cairo_line_to(cr, a.x(frames_[i].position), a.y(std::abs(frames_[i].speed)));
-                 }
-                 cairo_line_to(cr, a.x(frames_[end].position), a.y(0));
-                 cairo_close_path(cr);
-                 cairo_fill(cr);
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.atcBrake; },
+            [&](size_t first, size_t last, AtcBrake brake) {
+                if (brake == AtcBrake::None) {
+                    return;
+                }
+                const paint::Colour colour = brake == AtcBrake::Service ? ServiceColour : EmergencyColour;
+                const size_t end = std::min(last + 1, frames_.size() - 1);
+                p.Colour(colour, 0.10);
+                p.Box(a.x(frames_[first].position), a.top,
+                      std::max(a.x(frames_[end].position), a.x(frames_[first].position) + 1.5), a.bottom);
+                p.Colour(colour, 0.55);
+                cairo_move_to(cr, a.x(frames_[first].position), a.y(0));
+                for (size_t i = first; i <= end; ++i) {
+                    cairo_line_to(cr, a.x(frames_[i].position), a.y(std::abs(frames_[i].speed)));
+                }
+                cairo_line_to(cr, a.x(frames_[end].position), a.y(0));
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            });
     }
 
     // The limit as a step line; the unrestricted code runs along the top.
@@ -180,15 +181,16 @@ public:
         // Each step labelled with its limit; of several steps at one place
         // (a train standing while the code changes) only the last.
         std::vector<std::pair<double, int32_t>> steps;
-        Runs(frames_, [](const FrameSample& f) { return f.limit; },
-             [&](size_t first, size_t, int32_t limit) {
-                 const double at = a.x(frames_[first].position);
-                 if (!steps.empty() && at - steps.back().first < 24.0) {
-                     steps.back() = {steps.back().first, limit};
-                 } else {
-                     steps.emplace_back(at, limit);
-                 }
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.limit; },
+            [&](size_t first, size_t, int32_t limit) {
+                const double at = a.x(frames_[first].position);
+                if (!steps.empty() && at - steps.back().first < 24.0) {
+                    steps.back() = {steps.back().first, limit};
+                } else {
+                    steps.emplace_back(at, limit);
+                }
+            });
         p.Colour(LimitColour);
         for (const auto& [at, limit] : steps) {
             if (at < labelRoom) {
@@ -204,12 +206,13 @@ public:
     void SpeedChecks(Painter& p, const Area& a) {
         p.Colour(CheckColour);
         p.Dash(6, 4);
-        Runs(frames_, [](const FrameSample& f) { return f.speedCheck; },
-             [&](size_t first, size_t last, int32_t check) {
-                 if (check > 0) {
-                     p.Line(a.x(frames_[first].position), a.y(check), a.x(frames_[last].position), a.y(check), 1.6);
-                 }
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.speedCheck; },
+            [&](size_t first, size_t last, int32_t check) {
+                if (check > 0) {
+                    p.Line(a.x(frames_[first].position), a.y(check), a.x(frames_[last].position), a.y(check), 1.6);
+                }
+            });
         p.Solid();
     }
 
@@ -255,23 +258,24 @@ public:
         p.Dash(8, 3);
         cairo_set_line_width(cr, 1.6);
         bool drawing = false;  // the last run had a limit: the step joins it
-        Runs(frames_, [](const FrameSample& f) { return f.signalLimit; },
-             [&](size_t first, size_t last, int32_t limit) {
-                 if (limit < 0) {
-                     drawing = false;
-                     return;
-                 }
-                 const double level = y(std::min<double>(limit, speedTop - 1.0));
-                 const size_t end = std::min(last + 1, frames_.size() - 1);
-                 const double from = x(frames_[first].position);
-                 if (drawing) {
-                     cairo_line_to(cr, from, level);
-                 } else {
-                     cairo_move_to(cr, from, level);
-                 }
-                 cairo_line_to(cr, std::max(x(frames_[end].position), from + 1.0), level);
-                 drawing = true;
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.signalLimit; },
+            [&](size_t first, size_t last, int32_t limit) {
+                if (limit < 0) {
+                    drawing = false;
+                    return;
+                }
+                const double level = y(std::min<double>(limit, speedTop - 1.0));
+                const size_t end = std::min(last + 1, frames_.size() - 1);
+                const double from = x(frames_[first].position);
+                if (drawing) {
+                    cairo_line_to(cr, from, level);
+                } else {
+                    cairo_move_to(cr, from, level);
+                }
+                cairo_line_to(cr, std::max(x(frames_[end].position), from + 1.0), level);
+                drawing = true;
+            });
         cairo_stroke(cr);
         p.Solid();
     }

@@ -29,7 +29,8 @@ public:
         CodeStrip(p, s);
         FlagStrips(p, s);
         DoorLamps(p, s);
-        LastRow(p, [&](size_t i) { return Tx(s, i); }, s.rowTop[WiperRow], s.rows[WiperRow].height);
+        LastRow(
+            p, [&](size_t i) { return Tx(s, i); }, s.rowTop[WiperRow], s.rows[WiperRow].height);
         Outlines(p, s);
     }
 
@@ -55,7 +56,7 @@ public:
     struct Strips {
         double top;
         double start;  // s
-        double end;  // s
+        double end;    // s
         Scale x;
         Row rows[RowCount];
         double rowTop[RowCount];
@@ -66,10 +67,19 @@ public:
         const double top = 600.0;
         const double start = frames_.front().time / 1000.0;
         const double end = std::max(start + 1.0, frames_.back().time / 1000.0);
-        Strips s{top, start, end, Scale{start, end, Left, Right},
-                 {{"speed", 64},           {"ATC code", 22},       {"ATC brake", 16},
-                  {"stop-signal alarm", 16}, {"ATC brake alarm", 16}, {"power buzzer", 16},
-                  {"car door lamps", 34},  {"door-closed lamp", 16}, {LastRowLabel(), 34}},
+        Strips s{top,
+                 start,
+                 end,
+                 Scale{start, end, Left, Right},
+                 {{"speed", 64},
+                  {"ATC code", 22},
+                  {"ATC brake", 16},
+                  {"stop-signal alarm", 16},
+                  {"ATC brake alarm", 16},
+                  {"power buzzer", 16},
+                  {"car door lamps", 34},
+                  {"door-closed lamp", 16},
+                  {LastRowLabel(), 34}},
                  {},
                  0.0};
         double at = top;
@@ -119,14 +129,15 @@ public:
         cairo_save(cr);
         cairo_rectangle(cr, Left, s.rowTop[SpeedRow], Right - Left, s.rows[SpeedRow].height);
         cairo_clip(cr);
-        Runs(frames_, [](const FrameSample& f) { return f.atcBrake; },
-             [&](size_t first, size_t last, AtcBrake brake) {
-                 if (brake != AtcBrake::None) {
-                     p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour, 0.35);
-                     p.Box(Tx(s, first), s.rowTop[SpeedRow], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
-                           s.rowTop[SpeedRow] + s.rows[SpeedRow].height);
-                 }
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.atcBrake; },
+            [&](size_t first, size_t last, AtcBrake brake) {
+                if (brake != AtcBrake::None) {
+                    p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour, 0.35);
+                    p.Box(Tx(s, first), s.rowTop[SpeedRow], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
+                          s.rowTop[SpeedRow] + s.rows[SpeedRow].height);
+                }
+            });
         p.Colour(LimitColour);
         cairo_set_line_width(cr, 1.4);
         Polyline limit(cr);
@@ -150,18 +161,19 @@ public:
 
     // ATC code, coloured by its speed, labelled where there is room.
     void CodeStrip(Painter& p, const Strips& s) const {
-        Runs(frames_, [](const FrameSample& f) { return f.code; },
-             [&](size_t first, size_t last, int32_t code) {
-                 const double x0 = Tx(s, first);
-                 const double x1 = std::max(TxEnd(s, last), x0 + 1.0);
-                 p.Colour(CodeColour(code));
-                 p.Box(x0, s.rowTop[CodeRow], x1, s.rowTop[CodeRow] + s.rows[CodeRow].height);
-                 const std::string label = CodeLabel(code);
-                 if (x1 - x0 > p.TextWidth(label, 11) + 6) {
-                     p.Colour(Hex(0xFFFFFF));
-                     p.Text(label, (x0 + x1) / 2, s.rowTop[CodeRow] + 15.5, 11, 0.5, true);
-                 }
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.code; },
+            [&](size_t first, size_t last, int32_t code) {
+                const double x0 = Tx(s, first);
+                const double x1 = std::max(TxEnd(s, last), x0 + 1.0);
+                p.Colour(CodeColour(code));
+                p.Box(x0, s.rowTop[CodeRow], x1, s.rowTop[CodeRow] + s.rows[CodeRow].height);
+                const std::string label = CodeLabel(code);
+                if (x1 - x0 > p.TextWidth(label, 11) + 6) {
+                    p.Colour(Hex(0xFFFFFF));
+                    p.Text(label, (x0 + x1) / 2, s.rowTop[CodeRow] + 15.5, 11, 0.5, true);
+                }
+            });
         for (size_t i = 0; i < frames_.size(); ++i) {
             if (frames_[i].indicationChime) {
                 p.Colour(Ink);
@@ -173,23 +185,25 @@ public:
     // The ATC brake, the alarms, the buzzer and the door-closed lamp: filled while on.
     void FlagStrips(Painter& p, const Strips& s) const {
         auto flagRow = [&](RowName row, const paint::Colour& colour, bool FrameSample::*flag) {
-            Runs(frames_, [flag](const FrameSample& f) { return f.*flag; },
-                 [&](size_t first, size_t last, bool on) {
-                     if (on) {
-                         p.Colour(colour);
-                         p.Box(Tx(s, first), s.rowTop[row], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
-                               s.rowTop[row] + s.rows[row].height);
-                     }
-                 });
+            Runs(
+                frames_, [flag](const FrameSample& f) { return f.*flag; },
+                [&](size_t first, size_t last, bool on) {
+                    if (on) {
+                        p.Colour(colour);
+                        p.Box(Tx(s, first), s.rowTop[row], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
+                              s.rowTop[row] + s.rows[row].height);
+                    }
+                });
         };
-        Runs(frames_, [](const FrameSample& f) { return f.atcBrake; },
-             [&](size_t first, size_t last, AtcBrake brake) {
-                 if (brake != AtcBrake::None) {
-                     p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour);
-                     p.Box(Tx(s, first), s.rowTop[AtcBrakeRow], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
-                           s.rowTop[AtcBrakeRow] + s.rows[AtcBrakeRow].height);
-                 }
-             });
+        Runs(
+            frames_, [](const FrameSample& f) { return f.atcBrake; },
+            [&](size_t first, size_t last, AtcBrake brake) {
+                if (brake != AtcBrake::None) {
+                    p.Colour(brake == AtcBrake::Service ? ServiceColour : EmergencyColour);
+                    p.Box(Tx(s, first), s.rowTop[AtcBrakeRow], std::max(TxEnd(s, last), Tx(s, first) + 1.0),
+                          s.rowTop[AtcBrakeRow] + s.rows[AtcBrakeRow].height);
+                }
+            });
         flagRow(SignalAlarmRow, AlarmColour, &FrameSample::signalAlarm);
         flagRow(BrakeAlarmRow, BrakeAlarmColour, &FrameSample::brakeAlarm);
         flagRow(BuzzerRow, BuzzerColour, &FrameSample::buzzer);
@@ -301,7 +315,8 @@ public:
             cairo_close_path(cr);
             cairo_fill(cr);
         };
-        strip(SpeedColour, [](const FrameSample& f) { return static_cast<double>(f.driver.power); }, powerScale, 1.0);
+        strip(
+            SpeedColour, [](const FrameSample& f) { return static_cast<double>(f.driver.power); }, powerScale, 1.0);
         strip(
             ServiceColour, [](const FrameSample& f) { return static_cast<double>(f.driver.brake); }, brakeScale, -1.0);
         p.Colour(Muted);

@@ -120,7 +120,6 @@ int FindRelro(dl_phdr_info* info, size_t /*size*/, void* data) {
     return 1;
 }
 
-
 // A dynamic entry's address: the dynamic linker relocates most of them in
 // place, but not on every system.
 uintptr_t Address(uintptr_t base, Addr value) { return value < base ? base + value : value; }
@@ -132,16 +131,35 @@ public:
         dl_iterate_phdr(FindRelro, &relro_);
         for (const Dyn* entry = map.l_ld; entry->d_tag != DT_NULL; ++entry) {
             switch (entry->d_tag) {
-            case DT_SYMTAB: symbols_ = reinterpret_cast<const Sym*>(Address(base_, entry->d_un.d_ptr)); break;
-            case DT_STRTAB: names_ = reinterpret_cast<const char*>(Address(base_, entry->d_un.d_ptr)); break;
-            case DT_JMPREL: plt_ = Address(base_, entry->d_un.d_ptr); break;
-            case DT_PLTRELSZ: pltSize_ = entry->d_un.d_val; break;
-            case DT_PLTREL: pltKind_ = static_cast<Tag>(entry->d_un.d_val); break;
-            case DT_RELA: rela_ = Address(base_, entry->d_un.d_ptr); break;
-            case DT_RELASZ: relaSize_ = entry->d_un.d_val; break;
-            case DT_REL: rel_ = Address(base_, entry->d_un.d_ptr); break;
-            case DT_RELSZ: relSize_ = entry->d_un.d_val; break;
-            default: break;
+                case DT_SYMTAB:
+                    symbols_ = reinterpret_cast<const Sym*>(Address(base_, entry->d_un.d_ptr));
+                    break;
+                case DT_STRTAB:
+                    names_ = reinterpret_cast<const char*>(Address(base_, entry->d_un.d_ptr));
+                    break;
+                case DT_JMPREL:
+                    plt_ = Address(base_, entry->d_un.d_ptr);
+                    break;
+                case DT_PLTRELSZ:
+                    pltSize_ = entry->d_un.d_val;
+                    break;
+                case DT_PLTREL:
+                    pltKind_ = static_cast<Tag>(entry->d_un.d_val);
+                    break;
+                case DT_RELA:
+                    rela_ = Address(base_, entry->d_un.d_ptr);
+                    break;
+                case DT_RELASZ:
+                    relaSize_ = entry->d_un.d_val;
+                    break;
+                case DT_REL:
+                    rel_ = Address(base_, entry->d_un.d_ptr);
+                    break;
+                case DT_RELSZ:
+                    relSize_ = entry->d_un.d_val;
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -117,9 +117,8 @@ std::string HandClock(const void* symbol, std::string& why) {
     std::string replaced;
     for (const auto* dll = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
          dll->Name != 0; ++dll) {
-        const auto* names =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + (dll->OriginalFirstThunk != 0 ? dll->OriginalFirstThunk
-                                                                                          : dll->FirstThunk));
+        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(
+            base + (dll->OriginalFirstThunk != 0 ? dll->OriginalFirstThunk : dll->FirstThunk));
         auto* table = reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<unsigned char*>(base) + dll->FirstThunk);
         for (; table->u1.Function != 0; ++names, ++table) {
             const Replacement* replacement = nullptr;

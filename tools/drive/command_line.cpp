@@ -72,8 +72,8 @@ CLI::Validator FiniteIn(double lo, double hi) {
                 char* end = nullptr;
                 errno = 0;
                 const double value = std::strtod(given.c_str(), &end);
-                if (given.empty() || end != given.c_str() + given.size() || errno == ERANGE ||
-                    !std::isfinite(value) || value < lo || value > hi) {
+                if (given.empty() || end != given.c_str() + given.size() || errno == ERANGE || !std::isfinite(value) ||
+                    value < lo || value > hi) {
                     return "'" + given + "' is not " + range;
                 }
                 return {};
@@ -105,7 +105,8 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
     app.add_option("--seed", line.seed,
                    "seed of the route's random choices ($Rnd, $Include, rand(), a scenario's picks)\n"
                    "(default: a random one)");
-    app.add_option("--driver", line.driverName, "script, auto or careless (default: the scenario's, else auto on a route)")
+    app.add_option("--driver", line.driverName,
+                   "script, auto or careless (default: the scenario's, else auto on a route)")
         ->check(CLI::IsMember({"script", "auto", "careless"}));
     app.add_option("--host", line.hostName,
                    "the simulator to run the plug-in as: bve4, bve5 (BVE 5/6) or openbve; its start codes,\n"

@@ -24,33 +24,25 @@ namespace {
 constexpr double PassingSpeed = 60.0;  // km/h
 
 // The key function that a key index triggers in the layout, or -1.
-int KeyFunctionOf(const Layout& layout, int32_t key) {
-    return FunctionOfNumber(layout.key, KeyFunctionCount, key);
-}
+int KeyFunctionOf(const Layout& layout, int32_t key) { return FunctionOfNumber(layout.key, KeyFunctionCount, key); }
 
 class Drive : public LineEvents {
 public:
     Drive(const Scenario& scenario, Line& line, const host::PluginApi& plugin, const DriveOptions& options,
           std::span<Recorder* const> recorders)
-        : scenario_(scenario),
-          line_(line),
-          plugin_(plugin, [this](const char* call) { CheckGuards(call); }),
-          options_(options),
-          recorders_(recorders),
+        : scenario_(scenario), line_(line), plugin_(plugin, [this](const char* call) { CheckGuards(call); }),
+          options_(options), recorders_(recorders),
           train_(scenario.train, scenario.run.startPosition, options.trainFile),
           observer_(scenario.train.brakeNotches, options.layout, options.host->sound),
-          arrays_(options.layout.arraySize),
-          driving_{AutoDriver(options.driver, scenario.train)},
-          clockStart_(line.ClockStart()),
-          script_{0, clockStart_},
-          progress_(scenario.run.startPosition, clockStart_) {}
+          arrays_(options.layout.arraySize), driving_{AutoDriver(options.driver, scenario.train)},
+          clockStart_(line.ClockStart()), script_{0, clockStart_}, progress_(scenario.run.startPosition, clockStart_) {}
 
     DriveResult Run() {
         const int64_t untilMs = std::llround(options_.until * 1000.0);
         // The plug-in's clock is 32-bit: it ends the drive before it would wrap.
-        const int64_t frames = std::min<int64_t>(untilMs, std::numeric_limits<int32_t>::max() - int64_t{clockStart_}) /
-                                   options_.stepMs +
-                               1;
+        const int64_t frames =
+            std::min<int64_t>(untilMs, std::numeric_limits<int32_t>::max() - int64_t{clockStart_}) / options_.stepMs +
+            1;
         DriveResult result;
         // Until the first frame the events stand at the start, on the line's clock.
         observer_.StartClock(clockStart_);
@@ -75,8 +67,8 @@ public:
             line_.Finish(Train(), *this);
             ScriptNeverDue();
             observer_.Note(EventKind::Drive, "end of the drive: " + std::to_string(result.frames) + " frames, " +
-                           Fixed(observer_.Position() - scenario_.run.startPosition, 1) + " m travelled" +
-                           (end_.value_or("").empty() ? "" : ", " + *end_));
+                                                 Fixed(observer_.Position() - scenario_.run.startPosition, 1) +
+                                                 " m travelled" + (end_.value_or("").empty() ? "" : ", " + *end_));
         }
         HandOverEvents();
         result.lastTime = frame_.time - clockStart_;
@@ -151,7 +143,8 @@ private:
             observer_.Note(EventKind::Drive, note);
         }
         // The host's service-brake start has the brake at full service; the others at the emergency notch.
-        handles_.brake = startCode == options_.host->initializeCode[0] ? scenario_.train.brakeNotches : EmergencyNotch();
+        handles_.brake =
+            startCode == options_.host->initializeCode[0] ? scenario_.train.brakeNotches : EmergencyNotch();
         plugin_.SetReverser(handles_.reverser);
         plugin_.SetPower(handles_.power);
         plugin_.SetBrake(handles_.brake);
@@ -161,7 +154,7 @@ private:
             plugin_.SetReverser(handles_.reverser);
             observer_.Note(EventKind::Driver,
                            std::string(options_.driver == DriverKind::Auto ? "automatic" : "careless") +
-                           " driver: reverser forward");
+                               " driver: reverser forward");
         }
         line_.Start(Train(), *this);
         if (options_.moveTo) {
@@ -180,15 +173,15 @@ private:
             case StationMove::InitializeAgain:
                 plugin_.Initialize(startCode);
                 observer_.Note(EventKind::Drive, move + "Initialize with start code " + std::to_string(startCode) +
-                               " again, before the train is moved");
+                                                     " again, before the train is moved");
                 break;
             case StationMove::BeaconsFromStart: {
                 observer_.Note(EventKind::Drive, move + "SetBeaconData for every beacon from 0 m to " +
-                               Fixed(train_.Position(), 0) + " m, after Initialize");
+                                                     Fixed(train_.Position(), 0) + " m, after Initialize");
                 const size_t handed = line_.PassBehind(*this);
                 observer_.Note(EventKind::Drive, move + std::to_string(handed) + " beacon" + (handed == 1 ? "" : "s") +
-                               " handed; the first frame has speed 0" +
-                               (target.passing ? ", and the train runs on from the next" : ""));
+                                                     " handed; the first frame has speed 0" +
+                                                     (target.passing ? ", and the train runs on from the next" : ""));
                 launch_ = target.passing;
                 break;
             }
@@ -205,8 +198,13 @@ private:
     }
 
     TrainAt Train() const {
-        return {frame_.time, train_.Position(), Standing(), doorsOpen_, warnings_.interventions.Last(),
-                warnings_.interventions.EndedAt(), std::abs(train_.Speed())};
+        return {frame_.time,
+                train_.Position(),
+                Standing(),
+                doorsOpen_,
+                warnings_.interventions.Last(),
+                warnings_.interventions.EndedAt(),
+                std::abs(train_.Speed())};
     }
 
     // The plug-in has seen the train stand in the last frame, and it still stands.
@@ -235,8 +233,9 @@ private:
         if (action.reverser) {
             handles_.reverser = *action.reverser;
             plugin_.SetReverser(handles_.reverser);
-            say(std::string("reverser ") +
-                (handles_.reverser > 0 ? "forward" : handles_.reverser < 0 ? "backward" : "neutral"));
+            say(std::string("reverser ") + (handles_.reverser > 0   ? "forward"
+                                            : handles_.reverser < 0 ? "backward"
+                                                                    : "neutral"));
         }
         if (action.brake) {
             handles_.brake = *action.brake;
@@ -328,9 +327,9 @@ private:
         if (mode != driving_.mode) {
             driving_.mode = mode;
             observer_.Note(EventKind::Driver, std::string("driver: ") + mode +
-                           (command.brake > 0   ? " " + BrakeName(command.brake)
-                            : command.power > 0 ? " " + std::to_string(command.power)
-                                                : ""));
+                                                  (command.brake > 0   ? " " + BrakeName(command.brake)
+                                                   : command.power > 0 ? " " + std::to_string(command.power)
+                                                                       : ""));
         }
         // The keys by the numbers the layout gives them.
         if (command.switchAtc) {
@@ -359,8 +358,12 @@ private:
 
         frame_.time = time;
         frame_.speed = vehicle.Speed;
-        const HostFrame frame{vehicle,       train_.Position(), {handles_.power, handles_.brake, handles_.reverser},
-                              handles,       arrays_.panel.data(),     arrays_.sound.data(),
+        const HostFrame frame{vehicle,
+                              train_.Position(),
+                              {handles_.power, handles_.brake, handles_.reverser},
+                              handles,
+                              arrays_.panel.data(),
+                              arrays_.sound.data(),
                               line_.Cells(train_.Position())};
         observer_.Observe(frame);
         FrameWarnings(handles);
@@ -375,7 +378,8 @@ private:
         }
         if (options_.host->sound == SoundRule::HostContinues) {
             // The host sets a play-once it has played back to continue itself.
-            std::replace(arrays_.sound.data(), arrays_.sound.data() + options_.layout.arraySize, SoundPlayOnce, SoundContinue);
+            std::replace(arrays_.sound.data(), arrays_.sound.data() + options_.layout.arraySize, SoundPlayOnce,
+                         SoundContinue);
         }
         Progress();
         train_.Advance(handles, doorsOpen_, options_.stepMs / 1000.0);
@@ -386,8 +390,7 @@ private:
             const double speed = std::min(line_.Limit(), PassingSpeed);
             train_.Launch(speed);
             observer_.Note(EventKind::Drive,
-                           "the train runs on through " + options_.moveTo->name + " at " + Fixed(speed, 0) +
-                           " km/h");
+                           "the train runs on through " + options_.moveTo->name + " at " + Fixed(speed, 0) + " km/h");
         }
     }
 
@@ -424,8 +427,8 @@ private:
             return atc;
         }
         const std::string line = line_.Holder(Train());
-        return line.empty() ? "nothing that the drive can name (power " + std::to_string(handles_.power) +
-                                  ", brake " + BrakeName(handles_.brake) + ")"
+        return line.empty() ? "nothing that the drive can name (power " + std::to_string(handles_.power) + ", brake " +
+                                  BrakeName(handles_.brake) + ")"
                             : line;
     }
 
@@ -487,8 +490,8 @@ private:
 
     // At the end: the script's steps that never ran.
     void ScriptNeverDue() {
-        for (const std::string& warning : StepsNeverDue(scenario_.actions, script_.next, frame_.time,
-                                                        train_.Position(), train_.Speed())) {
+        for (const std::string& warning :
+             StepsNeverDue(scenario_.actions, script_.next, frame_.time, train_.Position(), train_.Speed())) {
             Warn(warning);
         }
     }
@@ -503,8 +506,8 @@ private:
     GuardedArrays arrays_;
 
     struct LastFrame {
-        int64_t count = 0;  // the frames whose Elapse has been called
-        int32_t time = 0;  // ms, the last frame's time
+        int64_t count = 0;   // the frames whose Elapse has been called
+        int32_t time = 0;    // ms, the last frame's time
         float speed = 0.0F;  // km/h, and the speed it gave the plug-in
     } frame_;
     struct Handles {
@@ -524,7 +527,7 @@ private:
     } driving_;
     const int32_t clockStart_;  // ms, the time of day of the first frame
     struct ScriptPlace {
-        size_t next;  // the first action not yet performed
+        size_t next;           // the first action not yet performed
         int64_t lastActionAt;  // ms
     } script_;
     std::optional<std::string> end_;  // why the drive ends, once it does

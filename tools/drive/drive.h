@@ -65,10 +65,10 @@ public:
 };
 
 struct DriveResult {
-    int64_t frames = 0;  // driven
-    int32_t lastTime = 0;  // ms, of the last frame
-    double lastPosition = 0.0;  // m
-    bool stopped = false;  // ended by `stop` before its end
+    int64_t frames = 0;             // driven
+    int32_t lastTime = 0;           // ms, of the last frame
+    double lastPosition = 0.0;      // m
+    bool stopped = false;           // ended by `stop` before its end
     std::vector<Warning> warnings;  // in the order of events.txt
 };
 

@@ -84,7 +84,8 @@ int OpenRunFolder(const fs::path& out, bool& replace, platform::RunFolder& run) 
     std::error_code error;
     fs::create_directories(out.parent_path(), error);
     if (error) {
-        std::cerr << "cabatc-drive: cannot create " << platform::Utf8(out.parent_path()) << ": " << error.message() << '\n';
+        std::cerr << "cabatc-drive: cannot create " << platform::Utf8(out.parent_path()) << ": " << error.message()
+                  << '\n';
         return ExitFault;
     }
     if (stopSignal != 0) {

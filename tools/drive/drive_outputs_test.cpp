@@ -70,13 +70,13 @@ std::vector<std::string> Leftovers(const fs::path& work) {
 
 struct ReplaceCase {
     const char* name;
-    std::vector<std::string> firstArgs;  // the drive that makes the old outputs
+    std::vector<std::string> firstArgs;                // the drive that makes the old outputs
     std::function<void(const fs::path& out)> between;  // done to the old outputs
     std::vector<std::string> secondArgs;
     ChildSetup second;
     int signal = 0;  // sent to the second drive once it runs
     int status;
-    bool replaced;  // else the old outputs stay as they were
+    bool replaced;                   // else the old outputs stay as they were
     std::vector<std::string> names;  // in the output folder afterwards
     friend void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -219,9 +219,9 @@ TEST_P(Stops, EndTheDriveWithinASecondWhereverItWaits) {
     const StopCase& c = GetParam();
     const fs::path work = FreshDir(std::string("stops-") + c.name);
     const std::string scenario = (fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml").string();
-    const pid_t child = StartProgram(
-        {CABATC_DRIVE, scenario, "--library", c.library, "--no-chart", "--out", (work / "out").string()},
-        work / "stderr.txt");
+    const pid_t child =
+        StartProgram({CABATC_DRIVE, scenario, "--library", c.library, "--no-chart", "--out", (work / "out").string()},
+                     work / "stderr.txt");
     for (int wait = 0; wait < 2000 && c.runFolder && Leftovers(work).empty(); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -308,13 +308,14 @@ TEST(DriveOutputs, TwoDrivesIntoOneFolderNeverMix) {
     const fs::path out = work / "out";
     const std::string scenario = (fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml").string();
     const pid_t a = StartProgram({CABATC_DRIVE, scenario, "--out", out.string(), "--until", "300"}, work / "a.txt");
-    const pid_t b = StartProgram({CABATC_DRIVE, scenario, "--out", out.string(), "--until", "200", "--no-chart"},
-                                 work / "b.txt");
+    const pid_t b =
+        StartProgram({CABATC_DRIVE, scenario, "--out", out.string(), "--until", "200", "--no-chart"}, work / "b.txt");
     EXPECT_EQ(WaitProgram(a), 0) << ReadText(work / "a.txt");
     EXPECT_EQ(WaitProgram(b), 0) << ReadText(work / "b.txt");
     const auto files = Folder(out);
     const std::string& events = files.at("events.txt");
-    const size_t rows = static_cast<size_t>(std::count(files.at("trace.csv").begin(), files.at("trace.csv").end(), '\n'));
+    const size_t rows =
+        static_cast<size_t>(std::count(files.at("trace.csv").begin(), files.at("trace.csv").end(), '\n'));
     const bool charted = files.count("chart.png") == 1 && files.count("chart.svg") == 1;
     if (events.find("end of the drive: 15001 frames") != std::string::npos) {
         EXPECT_EQ(rows, 15001U + 1U);
@@ -373,8 +374,10 @@ TEST(DriveOutputs, ScenarioNameThatIsNotUtf8IsChartedWhole) {
 // one <use>, so a name of 5000 letters adds no more than a short one would.
 TEST(DriveOutputs, LongNamesAreChartedCut) {
     auto glyphs = [](const std::string& name, const std::string& run) {
-        const DriveRun drive = DriveText("[run]\nuntil = 20\n[[station]]\nname = \"" + name + "\"\nat = 100\n"
-                                         "[[signal]]\nname = \"" + name + "\"\nat = 50\naspect = 0\n",
+        const DriveRun drive = DriveText("[run]\nuntil = 20\n[[station]]\nname = \"" + name +
+                                             "\"\nat = 100\n"
+                                             "[[signal]]\nname = \"" +
+                                             name + "\"\nat = 50\naspect = 0\n",
                                          run);
         EXPECT_EQ(drive.status, 0) << drive.stderrText;
         const std::string svg = ReadText(drive.out / "chart.svg");

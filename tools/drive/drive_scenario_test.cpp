@@ -47,7 +47,7 @@ power = 5
 at = 290
 power = 0
 )",
-                              "speedcheck");
+                                   "speedcheck");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const auto raised = run.Find("^ATC full service brake \\(notch 8\\)");
     ASSERT_TRUE(raised);
@@ -73,7 +73,7 @@ door = "open"
 time = 5
 door = "close"
 )",
-                              "doors", {"--step", "10"});
+                                   "doors", {"--step", "10"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     // Milliseconds after the event at which each lamp changes, by car.
     const int onAt[CarCount] = {20, 100, 300, 400, 320, 250, 100, 200};
@@ -112,7 +112,7 @@ reverser = 1
 brake = 0
 power = 3
 )",
-                              "startcode1");
+                                   "startcode1");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(run.Find(CodeShown(IndicationOutOfService)));
     EXPECT_FALSE(run.Find("^ATC in service"));
@@ -125,9 +125,10 @@ power = 3
 // confirmation key at a standstill after a stop code's emergency brake shows
 // the unrestricted code, and the brake's release follows it with its limit.
 TEST(DriveScenario, ABrakeReleaseThatACodeCausedComesAfterThatCode) {
-    const DriveRun run = DriveText("[run]\nstart_code = 0\nuntil = 40\n[[signal]]\nat = 500\naspect = 4\n" +
-                                       BeaconTable(0, CodeBeacon1, ClearAspect) + BeaconTable(100, CodeBeacon0, StopAspect) +
-                                       R"(
+    const DriveRun run =
+        DriveText("[run]\nstart_code = 0\nuntil = 40\n[[signal]]\nat = 500\naspect = 4\n" +
+                      BeaconTable(0, CodeBeacon1, ClearAspect) + BeaconTable(100, CodeBeacon0, StopAspect) +
+                      R"(
 [[action]]
 reverser = 1
 brake = 0
@@ -139,7 +140,7 @@ brake = 8
 power = 0
 key = "atc_confirm"
 )",
-                                   "release-order");
+                  "release-order");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     // The first event from `from` on that matches.
     const auto index = [&run](const std::string& pattern, size_t from = 0) {
@@ -244,10 +245,11 @@ TEST(DriveScenario, NonAsciiTextInStringsAndCommentsRuns) {
     for (size_t at = text.find("Mill Lane"); at != std::string::npos; at = text.find("Mill Lane")) {
         text.replace(at, 9, "東京");
     }
-    text += "# 終点: Gare de l'Est, é\n"
-            "[[signal]]\nname = 'Signalé 1'\nat = 2000\naspect = 0\n"
-            "[[signal]]\nname = '''信号 2'''\nat = 2100\naspect = 0\n"
-            "[[action]]\ntime = 99\nnote = \"\"\"à \\u3042 \\\n    \\u3041 ぁ \"東京\" \"\"\"\"\n";
+    text +=
+        "# 終点: Gare de l'Est, é\n"
+        "[[signal]]\nname = 'Signalé 1'\nat = 2000\naspect = 0\n"
+        "[[signal]]\nname = '''信号 2'''\nat = 2100\naspect = 0\n"
+        "[[action]]\ntime = 99\nnote = \"\"\"à \\u3042 \\\n    \\u3041 ぁ \"東京\" \"\"\"\"\n";
     const DriveRun run = DriveText(text, "nonascii");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(run.Find("^doors open at 東京 "));
@@ -273,9 +275,9 @@ fs::path DemoScenario() { return fs::path(CABATC_SOURCE_DIR) / "scenarios" / "de
 struct RefusedCase {
     const char* name;
     std::function<std::string()> scenario;  // the scenario file's text, or empty for the demo
-    std::vector<std::string> args;  // after the program; {scenario}, {out} and {fifo} (a FIFO that
-                                    // no one writes) stand for the paths
-    std::string message;  // what stderr begins with; {scenario} and {fifo} for the paths
+    std::vector<std::string> args;          // after the program; {scenario}, {out} and {fifo} (a FIFO that
+                                            // no one writes) stand for the paths
+    std::string message;                    // what stderr begins with; {scenario} and {fifo} for the paths
     friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -309,7 +311,8 @@ TEST_P(Refused, ExitsWithTwoAndAMessageAndWritesNothing) {
     const fs::path cwd = work / "cwd";
     fs::create_directories(cwd);
     // A program that waits on what it was given is stopped after 20 s, and fails.
-    const int status = RunWithin(args, work / "stderr.txt", {.cwd = cwd, .fileSizeLimit = RLIM_INFINITY, .output = {}}, 20);
+    const int status =
+        RunWithin(args, work / "stderr.txt", {.cwd = cwd, .fileSizeLimit = RLIM_INFINITY, .output = {}}, 20);
     const std::string errors = ReadText(work / "stderr.txt");
     EXPECT_EQ(status, 2) << errors;
     const std::string expected = fill(c.message);

@@ -73,8 +73,8 @@ std::string SoundsByOutput(const std::string& cell, const std::map<int, int>& ma
 TEST_F(Demo, SettingsFileMovesTheOutputsAndKeysAndTheDriveFollows) {
     ASSERT_EQ(demo->status, 0) << demo->stderrText;
     const fs::path settings = Layouts() / "second-plugin.ini";
-    const DriveRun moved = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml", "demo-moved",
-                                 {"--settings", settings.string()});
+    const DriveRun moved =
+        Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "demo.toml", "demo-moved", {"--settings", settings.string()});
     ASSERT_EQ(moved.status, 0) << moved.stderrText;
 
     // The heading: the moved panel indexes, and the outputs set to none by name.
@@ -116,8 +116,7 @@ TEST_F(Demo, SettingsFileMovesTheOutputsAndKeysAndTheDriveFollows) {
                 ++differing;
             }
         }
-        EXPECT_EQ(SoundsByOutput(got.back(), movedSounds), SoundsByOutput(want.back(), builtInSounds))
-            << "row " << row;
+        EXPECT_EQ(SoundsByOutput(got.back(), movedSounds), SoundsByOutput(want.back(), builtInSounds)) << "row " << row;
     }
 
     // The events name the moved sound indexes, and only those.
@@ -190,7 +189,7 @@ key = 7
 // each fault at its line as the plug-in reports it, exit status 2, nothing written.
 struct BadSettingsCase {
     const char* name;
-    std::string file;  // relative to tests/layouts, or a file this test writes
+    std::string file;                   // relative to tests/layouts, or a file this test writes
     std::vector<std::string> messages;  // after "FILE"
     friend void PrintTo(const BadSettingsCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -204,8 +203,8 @@ TEST_P(BadSettings, IsRefusedLineByLineAndNothingIsWritten) {
         path = FreshDir("too-large-settings") / c.file;
         std::ofstream(path) << std::string(SettingsFileLimit + 1, ';');
     }
-    const DriveRun run = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", c.name,
-                               {"--settings", path.string()});
+    const DriveRun run =
+        Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", c.name, {"--settings", path.string()});
     EXPECT_EQ(run.status, 2);
     std::string expected;
     for (const std::string& message : c.messages) {
@@ -247,14 +246,14 @@ struct LibrarySettingsCase {
     const char* name;
     std::string library;  // the copy's name
     std::vector<Beside> beside;
-    std::string named;  // CABATC_SETTINGS, a file in the folder (written from tests/layouts/moved.ini
-                        // unless it is no.ini); empty: not set
+    std::string named;                 // CABATC_SETTINGS, a file in the folder (written from tests/layouts/moved.ini
+                                       // unless it is no.ini); empty: not set
     std::vector<std::string> options;  // {dir} for the folder
     int status;
-    std::string taken;  // the file the library reads, in the folder; empty: none
+    std::string taken;    // the file the library reads, in the folder; empty: none
     std::string heading;  // after ", settings {dir}/TAKEN" in the events' heading
-    std::string wiper;  // the wiper's column in the trace, as the layout run names it
-    std::string report;  // the library's report, {dir} for the folder; empty: none written
+    std::string wiper;    // the wiper's column in the trace, as the layout run names it
+    std::string report;   // the library's report, {dir} for the folder; empty: none written
     std::string message;  // what stderr must hold, {dir} for the folder
     friend void PrintTo(const LibrarySettingsCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -297,7 +296,8 @@ TEST_P(LibrarySettings, AreTheLibrarysOwnAndRunAsItRunsThem) {
         args.push_back(fill(option));
     }
     const fs::path report = work / "cabatc.log";
-    const int status = RunWithin(args, work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = {}}, 20);
+    const int status =
+        RunWithin(args, work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = {}}, 20);
     const std::string errors = ReadText(work / "stderr.txt");
     ASSERT_EQ(status, c.status) << errors;
     EXPECT_NE(errors.find(fill(c.message)), std::string::npos) << errors;

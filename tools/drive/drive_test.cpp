@@ -90,10 +90,10 @@ TEST_F(Demo, CodeBeaconsRaiseAndLowerTheCode) {
     for (const Event& e : demo->All("^code [0-9]+ shown")) {
         codes.push_back(static_cast<int>(Number(e.text, "^code ([0-9]+)")));
     }
-    EXPECT_EQ(codes, (std::vector<int>{IndicationNoRestriction, Indication55, Indication85, IndicationNoRestriction,
-                                       Indication55, Indication25, IndicationStop, Indication25,
-                                       IndicationNoRestriction, IndicationOutOfService, IndicationSwitchedOn,
-                                       IndicationNoRestriction, Indication75}));
+    EXPECT_EQ(codes,
+              (std::vector<int>{IndicationNoRestriction, Indication55, Indication85, IndicationNoRestriction,
+                                Indication55, Indication25, IndicationStop, Indication25, IndicationNoRestriction,
+                                IndicationOutOfService, IndicationSwitchedOn, IndicationNoRestriction, Indication75}));
 }
 
 TEST_F(Demo, FullServiceBrakeReleasesFiveBelowTheLimit) {
@@ -202,8 +202,8 @@ class CodeBrake : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeBrake, BrakesAboveTheLimitAndReleasesAtItsThreshold) {
     const CodeCase& c = GetParam();
-    const std::string scenario = "[run]\nuntil = 120\n" + BeaconTable(0, CodeBeacon1, ClearAspect) +
-                                 BeaconTable(1200, c.type, c.signal) + R"(
+    const std::string scenario =
+        "[run]\nuntil = 120\n" + BeaconTable(0, CodeBeacon1, ClearAspect) + BeaconTable(1200, c.type, c.signal) + R"(
 [[action]]
 reverser = 1
 brake = 0
@@ -325,7 +325,8 @@ TEST(DriveDocs, TrainAuthorsSettingsExamplesReadAsTheGuideSays) {
 
 TEST(DriveCommandLine, VersionNamesTheProjectVersionAndTheLibrary) {
     const fs::path work = FreshDir("version");
-    const int status = RunProgram({CABATC_DRIVE, "--version"}, work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
+    const int status = RunProgram({CABATC_DRIVE, "--version"}, work / "stderr.txt",
+                                  {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
     EXPECT_EQ(status, 0);
     const std::string text = ReadText(work / "stdout.txt");
     EXPECT_EQ(text.rfind(std::string("cabatc-drive ") + CABATC_VERSION + "\nlibrary: /", 0), 0U) << text;
@@ -334,8 +335,8 @@ TEST(DriveCommandLine, VersionNamesTheProjectVersionAndTheLibrary) {
     const DriveRun run = Drive(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "example.toml", "library-heading",
                                {"--until", "1", "--no-chart"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    const std::string library = text.substr(text.find("library: ") + 9, text.find('\n', text.find("library: ")) -
-                                                                             text.find("library: ") - 9);
+    const std::string library =
+        text.substr(text.find("library: ") + 9, text.find('\n', text.find("library: ")) - text.find("library: ") - 9);
     EXPECT_NE(ReadText(run.out / "events.txt").find("\n# Library driven: " + library + "\n"), std::string::npos);
 }
 
@@ -343,8 +344,10 @@ TEST(DriveCommandLine, VersionNamesTheProjectVersionAndTheLibrary) {
 // Signal changes, looked up by time.
 
 std::string SignalWithChanges(const std::string& changes, double until) {
-    return "[run]\nuntil = " + std::to_string(until) + "\n[[signal]]\nname = \"S1\"\nat = 5000\naspect = 0\n"
-           "changes = [" + changes + "]\n";
+    return "[run]\nuntil = " + std::to_string(until) +
+           "\n[[signal]]\nname = \"S1\"\nat = 5000\naspect = 0\n"
+           "changes = [" +
+           changes + "]\n";
 }
 
 // Of changes at one time the last listed holds; they may be listed in any order.
@@ -365,9 +368,9 @@ TEST(DriveSignals, ChangesApplyAtTheirTimesTheLastListedOfATime) {
 double DrivenSeconds(const std::string& scenario, const std::string& name) {
     const fs::path work = FreshDir(name);
     std::ofstream(work / "scenario.toml") << scenario;
-    const int status = RunProgram({CABATC_DRIVE, (work / "scenario.toml").string(), "--out", (work / "out").string(),
-                                   "--no-chart"},
-                                  work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
+    const int status =
+        RunProgram({CABATC_DRIVE, (work / "scenario.toml").string(), "--out", (work / "out").string(), "--no-chart"},
+                   work / "stderr.txt", {.cwd = {}, .fileSizeLimit = RLIM_INFINITY, .output = work / "stdout.txt"});
     EXPECT_EQ(status, 0) << ReadText(work / "stderr.txt");
     return Number(ReadText(work / "stdout.txt"), "driven in ([0-9.]+) s");
 }
@@ -377,8 +380,8 @@ double DrivenSeconds(const std::string& scenario, const std::string& name) {
 TEST(DriveSignals, ManyChangesDoNotSlowTheDrive) {
     std::string many;
     for (int i = 0; i < 45000; ++i) {
-        many += (i > 0 ? "," : "") + std::string("{time=") + std::to_string(i / 100) + "." +
-                std::to_string(i % 100) + ",aspect=" + std::to_string(i % 2) + "}";
+        many += (i > 0 ? "," : "") + std::string("{time=") + std::to_string(i / 100) + "." + std::to_string(i % 100) +
+                ",aspect=" + std::to_string(i % 2) + "}";
     }
     const double few = DrivenSeconds(SignalWithChanges("{time = 1, aspect = 1}", 1000), "signal-few");
     const double lots = DrivenSeconds(SignalWithChanges(many, 1000), "signal-many");

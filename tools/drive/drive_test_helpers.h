@@ -49,7 +49,8 @@ inline std::string CodeShown(int32_t code) { return "^code " + std::to_string(co
 
 // Runs `args` (the program first) as RunProgram does, but stops it after
 // `seconds`: the status, or -1 for a program that had to be stopped.
-inline int RunWithin(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup, int seconds) {
+inline int RunWithin(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup,
+                     int seconds) {
     const pid_t child = StartProgram(args, errors, setup);
     int raw = 0;
     pid_t ended = 0;

@@ -29,10 +29,10 @@ void GuardedArrays::Check(const char* call, int64_t frames, std::vector<std::str
     if (const std::optional<WildAccess> wild = TakeWildAccess()) {
         const size_t size = panel.size();
         const HostArray& array = wild->array == "panel" ? panel : sound;
-        const std::string where =
-            wild->index < 0 ? "before the host's " + std::to_string(size) + " elements"
-                            : "past the host's " + std::to_string(size) + " elements and the " +
-                                  std::to_string(array.ZoneElements()) + " of the guard after them";
+        const std::string where = wild->index < 0
+                                      ? "before the host's " + std::to_string(size) + " elements"
+                                      : "past the host's " + std::to_string(size) + " elements and the " +
+                                            std::to_string(array.ZoneElements()) + " of the guard after them";
         throw PluginFault("the plug-in " + std::string(wild->write ? "wrote" : "read") + " " + wild->array + "[" +
                           std::to_string(wild->index) + "], " + where + ", in " + CallWhen(call, frames) +
                           ": in a simulator this would corrupt memory or crash; the drive ends");
@@ -88,9 +88,9 @@ std::optional<Warning> LimitExcursion::Follow(const Line& line, double speed, do
     std::optional<Warning> ended;
     if (limit_ > 0.0 && (!over || limit != limit_)) {
         const std::string what = std::string("over the ") + name_ + " of " + text_;
-        ended = Warning{what + " by " + Fixed(by_, 1) + " km/h from " + Fixed(from_, 0) + " m to " + Fixed(to_, 0) +
-                            " m",
-                        what, position, from_, by_};
+        ended =
+            Warning{what + " by " + Fixed(by_, 1) + " km/h from " + Fixed(from_, 0) + " m to " + Fixed(to_, 0) + " m",
+                    what, position, from_, by_};
         limit_ = 0.0;
     }
     if (over) {
@@ -116,8 +116,9 @@ std::string AtcHolder(const FrameSample& cab, const Layout& layout) {
         if (!cab.atcPowered && layout.key[AtcSwitchFunction] == NoIndex) {
             text += ", out of service, and the layout has no ATC switch key to put it in service";
         } else if (cab.code == IndicationStop || cab.limit <= 0) {
-            text += "; the confirmation key grants 25 km/h only where the signal ahead showed the stop "
-                    "aspect before its last change";
+            text +=
+                "; the confirmation key grants 25 km/h only where the signal ahead showed the stop "
+                "aspect before its last change";
         }
         return text;
     }
@@ -160,8 +161,8 @@ double DriverLimit(double lineLimit, const FrameSample& cab) {
     return limit;
 }
 
-std::vector<std::string> StepsNeverDue(const std::vector<Action>& actions, size_t next, int64_t clock,
-                                       double position, double speed) {
+std::vector<std::string> StepsNeverDue(const std::vector<Action>& actions, size_t next, int64_t clock, double position,
+                                       double speed) {
     std::vector<std::string> warnings;
     for (size_t i = next; i < actions.size(); ++i) {
         const Action& action = actions[i];
@@ -172,8 +173,8 @@ std::vector<std::string> StepsNeverDue(const std::vector<Action>& actions, size_
             why = "the drive ended at " + Fixed(static_cast<double>(clock) / 1000.0, 1) + " s, before its time " +
                   Fixed(*action.time, 1) + " s";
         } else if (action.at && position < *action.at) {
-            why = std::string(speed == 0.0 ? "the train stopped" : "the drive ended") + " at " +
-                  Fixed(position, 1) + " m, before its position " + Fixed(*action.at, 1) + " m";
+            why = std::string(speed == 0.0 ? "the train stopped" : "the drive ended") + " at " + Fixed(position, 1) +
+                  " m, before its position " + Fixed(*action.at, 1) + " m";
         } else if (action.after) {
             why = "the drive ended before " + Fixed(*action.after, 1) + " s after the step before it";
         } else {

@@ -65,7 +65,7 @@ public:
     // Follows the cab's brake at `clock` (ms); true where a new intervention begins.
     bool Begins(AtcBrake brake, int64_t clock);
 
-    AtcBrake Last() const { return last_; }  // the brake of the frame before
+    AtcBrake Last() const { return last_; }       // the brake of the frame before
     int64_t EndedAt() const { return endedAt_; }  // ms, when the last one was released
 
 private:
@@ -83,12 +83,12 @@ public:
     std::optional<Warning> Follow(const Line& line, double speed, double position, bool driveOver);
 
 private:
-    double limit_ = 0.0;  // km/h: the line limit the train is over, 0 while it is not
+    double limit_ = 0.0;               // km/h: the line limit the train is over, 0 while it is not
     const char* name_ = "line limit";  // what that limit is
-    std::string text_;  // and how it reads
-    double by_ = 0.0;  // km/h, the most
-    double from_ = 0.0;  // m
-    double to_ = 0.0;  // m
+    std::string text_;                 // and how it reads
+    double by_ = 0.0;                  // km/h, the most
+    double from_ = 0.0;                // m
+    double to_ = 0.0;                  // m
 };
 
 // The keys the driver holds down until the next frame, the wiper's position
@@ -116,7 +116,7 @@ public:
                                           bool brakeChanged, int32_t limit);
 
 private:
-    int wiperMode_ = 0;  // an index of WiperModes
+    int wiperMode_ = 0;    // an index of WiperModes
     std::string watched_;  // empty while no key is watched
     int32_t limitBefore_ = 0;
     std::vector<int32_t> panelBefore_;
@@ -144,8 +144,8 @@ double DriverLimit(double lineLimit, const FrameSample& cab);
 // At the end of a drive: a warning for each of the script's steps from `next`
 // that never came due (and at most ten), the drive having ended at `clock`
 // (ms) with the train at `position` (m) and `speed`.
-std::vector<std::string> StepsNeverDue(const std::vector<Action>& actions, size_t next, int64_t clock,
-                                       double position, double speed);
+std::vector<std::string> StepsNeverDue(const std::vector<Action>& actions, size_t next, int64_t clock, double position,
+                                       double speed);
 
 // A train that moves less than ProgressDistance in ProgressTime makes no
 // progress, unless a station's stop that ends within that time holds it.
@@ -163,7 +163,7 @@ public:
     double From() const { return from_; }  // m, where the train was
 
 private:
-    double from_;  // m, where the train was
+    double from_;    // m, where the train was
     int64_t since_;  // ms, and since when
     bool heldBefore_ = false;
 };

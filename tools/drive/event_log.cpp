@@ -6,8 +6,7 @@
 
 namespace cabatc::drive {
 
-EventLog::EventLog(std::FILE* file, std::string path, const std::string& heading)
-    : file_(file, std::move(path)) {
+EventLog::EventLog(std::FILE* file, std::string path, const std::string& heading) : file_(file, std::move(path)) {
     file_.Write(heading);
 }
 

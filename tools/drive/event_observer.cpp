@@ -120,8 +120,7 @@ void EventObserver::DoorLamps(const HostFrame& frame) {
     if (on.empty() && off.empty()) {
         return;
     }
-    const std::string count =
-        " (" + std::to_string(DoorLampsLit(frame)) + " of " + std::to_string(CarCount) + " lit)";
+    const std::string count = " (" + std::to_string(DoorLampsLit(frame)) + " of " + std::to_string(CarCount) + " lit)";
     if (!on.empty()) {
         Note(EventKind::Plugin, "car door lamps on: car " + on + count);
     }

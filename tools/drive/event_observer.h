@@ -94,8 +94,8 @@ private:
     const int32_t emergencyNotch_;
     const Layout& layout_;
     SoundRule soundRule_;
-    FrameSample last_{};  // the last frame's sample
-    bool observed_ = false;  // a frame has been
+    FrameSample last_{};         // the last frame's sample
+    bool observed_ = false;      // a frame has been
     std::vector<Event> events_;  // not yet taken
     size_t frameEventsEnd_ = 0;  // where the events between the last frame and the next begin
 
@@ -105,12 +105,12 @@ private:
 
     // The last frame's panel, by output; the host's arrays start out as zeros.
     std::array<int32_t, PanelOutputCount> shown_{};
-    std::array<int32_t, PanelOutputCount> notShown_{};  // what an output set to none reads as
+    std::array<int32_t, PanelOutputCount> notShown_{};   // what an output set to none reads as
     std::array<int32_t, SoundOutputCount> lastSound_{};  // the sound array as the last frame left it
     std::array<bool, SoundOutputCount> looping_{};
     std::array<bool, SoundOutputCount> stopped_{};  // a stop was written there since the start
 
-    int32_t limit_ = 0;  // 0 from loading until a code sets one
+    int32_t limit_ = 0;      // 0 from loading until a code sets one
     bool limitSet_ = false;  // a code of this frame set another limit
     bool codeExpected_ = false;
     int32_t speedCheck_ = 0;

@@ -23,10 +23,34 @@ std::string Fast(double value, int decimals) {
 
 // The trace's numbers: positions and distances in metres, pressures, limits.
 TEST(FixedText, WritesWhatToCharsWrites) {
-    const double values[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.0005, 0.0015, 0.0025, 1.0005, 123.4565, 999.9995,
-                             -0.0004, -0.0006, 1e-300, 5e-324, 1e15, 1e16, -1e17, 1.125, 2.675, 0.125,
-                             std::nextafter(0.5, 0.0), std::nextafter(0.5, 1.0), 4503599627370495.5,
-                             HUGE_VAL, -HUGE_VAL, NAN};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             0.0005,
+                             0.0015,
+                             0.0025,
+                             1.0005,
+                             123.4565,
+                             999.9995,
+                             -0.0004,
+                             -0.0006,
+                             1e-300,
+                             5e-324,
+                             1e15,
+                             1e16,
+                             -1e17,
+                             1.125,
+                             2.675,
+                             0.125,
+                             std::nextafter(0.5, 0.0),
+                             std::nextafter(0.5, 1.0),
+                             4503599627370495.5,
+                             HUGE_VAL,
+                             -HUGE_VAL,
+                             NAN};
     for (const double value : values) {
         for (int decimals = 0; decimals <= 6; ++decimals) {
             EXPECT_EQ(Fast(value, decimals), Exact(value, decimals)) << value << " with " << decimals;

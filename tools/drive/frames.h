@@ -15,24 +15,24 @@ enum class AtcBrake : uint8_t { None, Service, Emergency };
 
 // What one frame showed, as the chart needs it.
 struct FrameSample {
-    int32_t time;  // ms
-    double position;  // m
-    float speed;  // km/h
-    int32_t code;  // indication code on the panel
-    int32_t limit;  // km/h in force, as the codes shown tell it
+    int32_t time;         // ms
+    double position;      // m
+    float speed;          // km/h
+    int32_t code;         // indication code on the panel
+    int32_t limit;        // km/h in force, as the codes shown tell it
     int32_t signalLimit;  // km/h that the signal passed allows, -1 for none (a line's cells)
-    int32_t speedCheck;  // km/h, 0 when no speed check is in force
-    AtcBrake atcBrake;  // the plug-in's brake overrides the driver's handle
+    int32_t speedCheck;   // km/h, 0 when no speed check is in force
+    AtcBrake atcBrake;    // the plug-in's brake overrides the driver's handle
     bool atcPowered;
     bool signalAlarm;  // stop-signal alarm lamp
-    bool brakeAlarm;  // ATC brake alarm sound looping
-    bool buzzer;  // power buzzer sound looping
+    bool brakeAlarm;   // ATC brake alarm sound looping
+    bool buzzer;       // power buzzer sound looping
     bool doorClosedLamp;
     bool brakeLamp;
     uint8_t doorLampsLit;  // 0 to CarCount
-    int16_t wiper;  // wiper arm position
-    bool announcement;  // an announcement started in this frame
-    bool doorChime;  // the door-closed chime started in this frame
+    int16_t wiper;         // wiper arm position
+    bool announcement;     // an announcement started in this frame
+    bool doorChime;        // the door-closed chime started in this frame
     bool indicationChime;
     struct Notches {
         int16_t power;
@@ -47,9 +47,9 @@ enum class EventKind : uint8_t { Driver, Plugin, Line, Signal, Drive, Warning, I
 
 struct EventKindRow {
     EventKind kind;
-    const char* name;  // the page's, in its class names and filter boxes
+    const char* name;   // the page's, in its class names and filter boxes
     const char* label;  // the filter box's
-    EventKind filter;  // the kind whose box shows it: its own, or the one it is a case of
+    EventKind filter;   // the kind whose box shows it: its own, or the one it is a case of
 };
 
 // An intervention is a warning of the ATC's brake, counted on its own.
@@ -99,9 +99,9 @@ struct DriverHandles {
 // serves. Also, for the chart and the report, the limit of the signal the
 // front passed last (a BVE 5/6 map's signals have limits).
 struct LineCells {
-    double lineLimit;  // km/h, or 0 for none
-    int32_t aspect;  // or -1 for none sent yet
-    double toStop;  // m, or NaN for none
+    double lineLimit;           // km/h, or 0 for none
+    int32_t aspect;             // or -1 for none sent yet
+    double toStop;              // m, or NaN for none
     double signalLimit = -1.0;  // km/h, or -1 for none
 };
 

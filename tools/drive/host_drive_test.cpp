@@ -27,10 +27,10 @@ constexpr const char* ServiceBrakeStartWarning =
 struct HostCase {
     const char* name;
     std::vector<std::string> host;  // the --host option, if any
-    const char* settings;  // the settings file's text, null for none
-    const char* heading;  // what the events' heading names
-    int32_t startCode;  // handed to Initialize
-    bool warned;  // of a start code that starts nothing
+    const char* settings;           // the settings file's text, null for none
+    const char* heading;            // what the events' heading names
+    int32_t startCode;              // handed to Initialize
+    bool warned;                    // of a start code that starts nothing
     friend void PrintTo(const HostCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -39,8 +39,10 @@ class HostStart : public testing::TestWithParam<HostCase> {};
 TEST_P(HostStart, HandsTheHostsCodeAndWarnsOfOneThatStartsNothing) {
     const HostCase& c = GetParam();
     const fs::path dir = FreshDir(std::string("host-") + c.name);
-    std::vector<std::string> args = {"--route", (Bundled() / "line.csv").string(), "--train",
-                                     (Bundled() / "train.dat").string(), "--seed", "1", "--no-chart", "--no-report"};
+    std::vector<std::string> args = {"--route",    (Bundled() / "line.csv").string(),
+                                     "--train",    (Bundled() / "train.dat").string(),
+                                     "--seed",     "1",
+                                     "--no-chart", "--no-report"};
     args.insert(args.end(), c.host.begin(), c.host.end());
     if (c.settings != nullptr) {
         args.push_back("--settings");
@@ -49,8 +51,7 @@ TEST_P(HostStart, HandsTheHostsCodeAndWarnsOfOneThatStartsNothing) {
     const DriveRun run = RunDrive(std::string("host-run-") + c.name, args);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_NE(run.heading.find(c.heading), std::string::npos) << run.heading;
-    EXPECT_NE(run.stderrText.find(std::string("cabatc-drive: host ") + c.heading), std::string::npos)
-        << run.stderrText;
+    EXPECT_NE(run.stderrText.find(std::string("cabatc-drive: host ") + c.heading), std::string::npos) << run.stderrText;
     EXPECT_TRUE(run.Find("Initialize with start code " + std::to_string(c.startCode) + "$"));
     EXPECT_EQ(run.Find("^warning: openBVE hands Initialize -1 ").has_value(), c.warned);
     EXPECT_EQ(run.stderrText.find(ServiceBrakeStartWarning) != std::string::npos, c.warned) << run.stderrText;
@@ -88,13 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A BVE 5/6 scenario runs as BVE 5/6 runs it unless --host names another.
 TEST(DefaultHost, OfABve5ScenarioIsBve5) {
     const std::string scenario = (fs::path(CABATC_SOURCE_DIR) / "scenarios" / "bve5" / "scenario.txt").string();
-    const DriveRun run = RunDrive("host-default-bve5", {"--route", scenario, "--seed", "1", "--no-chart", "--no-report"});
+    const DriveRun run =
+        RunDrive("host-default-bve5", {"--route", scenario, "--seed", "1", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_NE(run.stderrText.find("cabatc-drive: host BVE 5/6 (--host bve5), by default\n"), std::string::npos)
         << run.stderrText;
     EXPECT_NE(run.heading.find("# Host: BVE 5/6 (--host bve5); "), std::string::npos) << run.heading;
-    const DriveRun named =
-        RunDrive("host-named-bve4", {"--route", scenario, "--seed", "1", "--no-chart", "--no-report", "--host", "bve4"});
+    const DriveRun named = RunDrive(
+        "host-named-bve4", {"--route", scenario, "--seed", "1", "--no-chart", "--no-report", "--host", "bve4"});
     EXPECT_NE(named.heading.find("# Host: BVE 4 (--host bve4); "), std::string::npos) << named.heading;
 }
 
@@ -102,14 +104,15 @@ TEST(DefaultHost, OfABve5ScenarioIsBve5) {
 // emergency-brake start-up, and the ATC starts out of service.
 TEST(OtherHostsStartCodes, AreWarnedOf) {
     const fs::path dir = FreshDir("host-other-codes");
-    const DriveRun run = RunDrive("host-other-codes-run",
-                                  {"--route", (Bundled() / "line.csv").string(), "--train",
-                                   (Bundled() / "train.dat").string(), "--seed", "1", "--no-chart", "--no-report",
-                                   "--settings", Write(dir, "cabatc.ini", OpenBveStartCodes).string()});
+    const DriveRun run = RunDrive(
+        "host-other-codes-run",
+        {"--route", (Bundled() / "line.csv").string(), "--train", (Bundled() / "train.dat").string(), "--seed", "1",
+         "--no-chart", "--no-report", "--settings", Write(dir, "cabatc.ini", OpenBveStartCodes).string()});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(run.Find("^warning: BVE 4 hands Initialize 0 \\(\"service brake\"\\), which start_codes = openbve "
-                         "runs as the emergency-brake start-up, with the ATC out of service; set start_codes = bve4 "
-                         "in \\[host\\] of the settings file$"))
+    EXPECT_TRUE(
+        run.Find("^warning: BVE 4 hands Initialize 0 \\(\"service brake\"\\), which start_codes = openbve "
+                 "runs as the emergency-brake start-up, with the ATC out of service; set start_codes = bve4 "
+                 "in \\[host\\] of the settings file$"))
         << run.stderrText;
 }
 
@@ -129,11 +132,11 @@ int IndexOf(const DriveRun& run, const std::string& pattern) {
 struct MoveCase {
     const char* name;
     std::vector<std::string> args;  // the host and --start-at
-    bool openBveCodes;  // with start_codes = openbve
+    bool openBveCodes;              // with start_codes = openbve
     // Events before the first frame's, in order; the first frame's code comes after them.
     std::vector<std::string> beforeFirstFrame;
     const char* absent;  // an event that no such move makes, or null
-    const char* then;  // an event of the first frame or after it
+    const char* then;    // an event of the first frame or after it
     friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -142,8 +145,10 @@ class StationMoves : public testing::TestWithParam<MoveCase> {};
 TEST_P(StationMoves, CallTheHostsCallsBeforeTheFirstFrame) {
     const MoveCase& c = GetParam();
     const fs::path dir = FreshDir(std::string("move-") + c.name);
-    std::vector<std::string> args = {"--route", (Bundled() / "line.csv").string(), "--train",
-                                     (Bundled() / "train.dat").string(), "--seed", "1", "--no-chart", "--no-report"};
+    std::vector<std::string> args = {"--route",    (Bundled() / "line.csv").string(),
+                                     "--train",    (Bundled() / "train.dat").string(),
+                                     "--seed",     "1",
+                                     "--no-chart", "--no-report"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     if (c.openBveCodes) {
         args.push_back("--settings");
@@ -256,8 +261,9 @@ class HostSounds : public testing::TestWithParam<SoundCase> {};
 TEST_P(HostSounds, PlayTheFirstFramesCommandsAsTheHostDoes) {
     const SoundCase& c = GetParam();
     const fs::path dir = FreshDir(std::string("sounds-") + c.name);
-    std::vector<std::string> args = {"--route", (Bundled() / "line.csv").string(), "--train",
-                                     (Bundled() / "train.dat").string(), "--seed", "1", "--no-chart"};
+    std::vector<std::string> args = {
+        "--route",   (Bundled() / "line.csv").string(), "--train", (Bundled() / "train.dat").string(), "--seed", "1",
+        "--no-chart"};
     args.insert(args.end(), c.host.begin(), c.host.end());
     if (c.host.back() == "openbve") {
         args.push_back("--settings");
@@ -278,14 +284,14 @@ TEST_P(HostSounds, PlayTheFirstFramesCommandsAsTheHostDoes) {
         EXPECT_FALSE(atFirst(pattern)) << pattern;
     }
     // A host that loops the first frame's loop commands is told in a note, one sound at a time.
-    const std::vector<Event> loops = run.All("^" + std::string(c.host.back() == "openbve" ? "openBVE" : "") +
-                                             ".* loops the .* from the first frame: the plug-in's first command there is "
-                                             "0, which it plays as a loop$");
+    const std::vector<Event> loops =
+        run.All("^" + std::string(c.host.back() == "openbve" ? "openBVE" : "") +
+                ".* loops the .* from the first frame: the plug-in's first command there is "
+                "0, which it plays as a loop$");
     EXPECT_EQ(loops.size(), c.host.back() == "openbve" ? 4U : 0U) << run.stderrText;
     // The report's playback follows the same rule, which its data names.
     const std::string report = ReadText(run.out / "report.html");
-    EXPECT_NE(report.find("\"host\":\"" + c.host.back() + "\",\"soundRule\":\"" + c.rule + "\""),
-              std::string::npos);
+    EXPECT_NE(report.find("\"host\":\"" + c.host.back() + "\",\"soundRule\":\"" + c.rule + "\""), std::string::npos);
     // The later chimes play under every host: each follows a continue.
     EXPECT_GE(run.All("^door-closed chime \\(sound 199\\) plays once").size(), 2U);
 }

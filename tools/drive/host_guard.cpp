@@ -146,9 +146,8 @@ HostArray::HostArray(const char* name, int32_t size) : name_(name), size_(static
     mappingBytes_ = guardBytes + accessible + guardBytes;
 #ifdef _WIN32
     void* mapping = VirtualAlloc(nullptr, mappingBytes_, MEM_RESERVE, PAGE_NOACCESS);
-    if (mapping == nullptr ||
-        VirtualAlloc(static_cast<unsigned char*>(mapping) + guardBytes, accessible, MEM_COMMIT, PAGE_READWRITE) ==
-            nullptr) {
+    if (mapping == nullptr || VirtualAlloc(static_cast<unsigned char*>(mapping) + guardBytes, accessible, MEM_COMMIT,
+                                           PAGE_READWRITE) == nullptr) {
         throw std::bad_alloc();
     }
 #else

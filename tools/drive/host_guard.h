@@ -101,7 +101,7 @@ public:
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define CABATC_CHECKED_CALL(Name, Return, Parameters, Arguments) \
     Return Name Parameters const { return Checked(api_.Name, #Name) Arguments; }
-// NOLINTEND(bugprone-macro-parentheses)
+    // NOLINTEND(bugprone-macro-parentheses)
     CABATC_PLUGIN_EXPORTS(CABATC_CHECKED_CALL)
 #undef CABATC_CHECKED_CALL
 

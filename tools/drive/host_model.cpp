@@ -8,9 +8,7 @@
 
 namespace cabatc::drive {
 
-const HostModel& HostOf(HostKind kind) {
-    return *std::ranges::find(Hosts, kind, &HostModel::kind);
-}
+const HostModel& HostOf(HostKind kind) { return *std::ranges::find(Hosts, kind, &HostModel::kind); }
 
 std::optional<HostKind> HostNamed(std::string_view name) {
     const auto* host = std::ranges::find(Hosts, name, &HostModel::name);
@@ -37,9 +35,7 @@ bool SoundActs(SoundRule rule, int32_t held, int32_t command, bool looping, bool
     return command != held && (command == SoundPlayOnce || command == SoundLoop || stops);
 }
 
-int32_t InitializeCodeOf(const HostModel& host, int32_t mode) {
-    return host.initializeCode[mode - FirstStartMode];
-}
+int32_t InitializeCodeOf(const HostModel& host, int32_t mode) { return host.initializeCode[mode - FirstStartMode]; }
 
 int StartUpOf(const Layout& layout, int32_t code) {
     return StartUpOfCode(StartCodeSets[StartCodeSetIn(layout)].code, code);
@@ -58,11 +54,11 @@ std::string StartCodeWarning(const HostModel& host, int32_t code, const Layout& 
         // The first mode is the one with the safety system in service.
         if ((mode == 0) != (startUp == StartServiceBrake)) {
             return std::string(host.title) + " hands Initialize " + std::to_string(code) + " (\"" +
-                   host.modeMeaning[mode] + "\"), which start_codes = " +
-                   StartCodeSets[StartCodeSetIn(layout)].name +
-                   " runs as the " + (startUp == StartServiceBrake ? "service-brake start-up, with the ATC in service"
-                                                                    : "emergency-brake start-up, with the ATC out of "
-                                                                      "service") +
+                   host.modeMeaning[mode] + "\"), which start_codes = " + StartCodeSets[StartCodeSetIn(layout)].name +
+                   " runs as the " +
+                   (startUp == StartServiceBrake ? "service-brake start-up, with the ATC in service"
+                                                 : "emergency-brake start-up, with the ATC out of "
+                                                   "service") +
                    "; set start_codes = " + fix + " in [host] of the settings file";
         }
         return {};

@@ -22,13 +22,13 @@ inline constexpr int32_t FirstStartMode = -1;
 
 // What a host does when the driver moves the train to a station.
 enum class StationMove : uint8_t {
-    InitializeAgain,  // Initialize once more, then the train stands there
+    InitializeAgain,   // Initialize once more, then the train stands there
     BeaconsFromStart,  // after Initialize, SetBeaconData for every beacon from 0 m to the station
 };
 
 // How a host plays the commands in the sound array.
 enum class SoundRule : uint8_t {
-    OnChange,  // a command that differs from what the array held acts
+    OnChange,       // a command that differs from what the array held acts
     AfterOpposite,  // a play-once acts only after a continue, a loop only once a stop came before it
     HostContinues,  // every play-once acts, and the host sets it back to continue itself
 };
@@ -52,7 +52,7 @@ struct AddedBeacon {
 
 struct HostModel {
     HostKind kind;
-    const char* name;  // as --host takes it
+    const char* name;   // as --host takes it
     const char* title;  // as the host calls itself
     // Initialize's code for each start mode, from Route.Change -1 on.
     int32_t initializeCode[StartModeCount];

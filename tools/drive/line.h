@@ -29,17 +29,17 @@ inline constexpr double NoLimit = 1.0e9;  // km/h
 inline constexpr double LookAhead = 4000.0;  // m
 // Where it stands before a red signal, and before a route's end.
 inline constexpr double SignalStandOff = 10.0;  // m
-inline constexpr double EndStandOff = 5.0;  // m
+inline constexpr double EndStandOff = 5.0;      // m
 
 // The train as the line sees it between two frames.
 struct TrainAt {
-    int32_t clock;  // ms, the last frame's time
+    int32_t clock;    // ms, the last frame's time
     double position;  // m, the front
-    bool standing;  // stood in the last frame and still stands
+    bool standing;    // stood in the last frame and still stands
     bool doorsOpen;
-    AtcBrake atcBrake;  // the ATC's brake in the last frame
+    AtcBrake atcBrake;      // the ATC's brake in the last frame
     int64_t atcBrakeEnded;  // ms, when the ATC's last brake released
-    double speed;  // km/h, whichever way
+    double speed;           // km/h, whichever way
 };
 
 // What a line does to the train, carried out by the drive.

@@ -176,8 +176,8 @@ int VehiclePlugin(const route::bve5::VehicleFile& vehicle, std::string& library,
     }
     std::error_code error;
     if (!fs::is_regular_file(platform::PathOf(named.path), error)) {
-        std::cerr << vehicle.path << ":" << named.line << ": " << platform::VehiclePluginKey << " names "
-                  << named.path << ", which is not there (--library names a plug-in to load instead)\n";
+        std::cerr << vehicle.path << ":" << named.line << ": " << platform::VehiclePluginKey << " names " << named.path
+                  << ", which is not there (--library names a plug-in to load instead)\n";
         return ExitBadInput;
     }
     library = FullName(named.path);
@@ -270,7 +270,7 @@ struct RouteRequest {
     std::string routePath;
     std::string trainPath;
     std::optional<uint32_t> seed;  // --seed
-    bool untilGiven;  // --until
+    bool untilGiven;               // --until
     std::string driverName;
     HostChoice host;
     // The library the drive loads and what named it; a vehicle's or an
@@ -288,7 +288,7 @@ struct RouteSetUp {
     std::unique_ptr<drive::RouteRun> run = std::make_unique<drive::RouteRun>();
     bool onRoute = false;
     std::string heading;  // the events' heading lines for the route and the host
-    uint32_t seed = 0;  // the one driven with: the route's, else --seed's
+    uint32_t seed = 0;    // the one driven with: the route's, else --seed's
     std::string library;
     std::string libraryKey;
 };
@@ -382,8 +382,8 @@ bool TakeNamedSettings(const std::string& settingsPath, drive::DriveOptions& opt
     }
     platform::SetSettingsVariable(settingsPath);
     settingsHeading = settingsPath;
-    std::cerr << "cabatc-drive: settings " << settingsPath << ", named by --settings: "
-              << drive::ArraysOf(options.layout) << '\n';
+    std::cerr << "cabatc-drive: settings " << settingsPath
+              << ", named by --settings: " << drive::ArraysOf(options.layout) << '\n';
     drive::ArraysNotice(settingsPath, options.layout);
     return true;
 }
@@ -473,9 +473,15 @@ int Drive(int argc, char** argv) {
     options.until = given.untilGiven ? given.until : scenario.run.until;
     options.stop = &drive::stopSignal;
     RouteSetUp setUp = SetUpRoute(scenario,
-                                  {routePath, trainPath, given.seedGiven ? std::optional(given.seed) : std::nullopt,
-                                   given.untilGiven, given.driverName, {given.hostName, given.startAt}, library,
-                                   libraryKey, libraryGiven},
+                                  {routePath,
+                                   trainPath,
+                                   given.seedGiven ? std::optional(given.seed) : std::nullopt,
+                                   given.untilGiven,
+                                   given.driverName,
+                                   {given.hostName, given.startAt},
+                                   library,
+                                   libraryKey,
+                                   libraryGiven},
                                   options);
     if (setUp.status != ExitOk) {
         return setUp.status;
@@ -513,9 +519,10 @@ int Drive(int argc, char** argv) {
     const std::unique_ptr<drive::Line> line = MakeLine(onRoute, routeRun, scenario, options.layout);
     drive::DriveResult result;
     double driveSeconds = 0.0;
-    if (const int status = drive::DriveInto(out, scenario, *line, options, plugin.Api(),
-                                     drive::EventsHeading(scenario, options.stepMs, settingsHeading, loaded, routeHeading),
-                                     noChart, given.noReport, std::move(sounds.embedded), result, driveSeconds);
+    if (const int status =
+            drive::DriveInto(out, scenario, *line, options, plugin.Api(),
+                             drive::EventsHeading(scenario, options.stepMs, settingsHeading, loaded, routeHeading),
+                             noChart, given.noReport, std::move(sounds.embedded), result, driveSeconds);
         status != ExitOk) {
         return status;
     }

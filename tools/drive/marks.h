@@ -19,17 +19,17 @@ struct StationMark {
 // A section of the line from where it begins: on a route every Track.Signal
 // and Track.Section, on a scenario's line every signal.
 struct SectionMark {
-    double at;  // m
-    bool signal;  // a signal stands there (a route's Track.Section has none)
-    int32_t aspect;  // as the train entered it; at the end of the drive if it never did
-    bool passed;  // the train entered it
+    double at;         // m
+    bool signal;       // a signal stands there (a route's Track.Section has none)
+    int32_t aspect;    // as the train entered it; at the end of the drive if it never did
+    bool passed;       // the train entered it
     std::string name;  // a scenario's signal's name; empty for none
 };
 
 struct BeaconMark {
     double at;  // m
     int32_t type;
-    int32_t optional;  // its data, handed over as Optional
+    int32_t optional;               // its data, handed over as Optional
     std::optional<int32_t> signal;  // the Signal it gave as the train passed it; none if the train never did
     // Into LineMarks::sections: the one whose aspect it gave (on a route, the
     // one it referred to as the train passed it; on a scenario's line, the
@@ -41,15 +41,15 @@ struct BeaconMark {
 };
 
 struct LimitMark {
-    double at;  // m
+    double at;     // m
     double speed;  // km/h, 0 for none
 };
 
 struct LineMarks {
     std::vector<StationMark> stations;  // by position
     std::vector<SectionMark> sections;  // by position
-    std::vector<BeaconMark> beacons;  // by position
-    std::vector<LimitMark> limits;  // by position; none on a line without limits
+    std::vector<BeaconMark> beacons;    // by position
+    std::vector<LimitMark> limits;      // by position; none on a line without limits
 };
 
 }  // namespace cabatc::drive

@@ -58,7 +58,7 @@ const std::vector<Event>& DemoEvents() {
 }
 
 struct KindCase {
-    const char* name;  // cppcheck-suppress unusedStructMember ; the row's test name
+    const char* name;     // cppcheck-suppress unusedStructMember ; the row's test name
     const char* pattern;  // the events' texts that the row holds
     EventKind kind;
 };
@@ -150,9 +150,9 @@ std::string FromBase64(const std::string& text) {
 
 // cppcheck reads the rows' members through GetParam() as unused.
 struct PageCase {
-    const char* name;  // cppcheck-suppress unusedStructMember
+    const char* name;     // cppcheck-suppress unusedStructMember
     std::string heading;  // cppcheck-suppress unusedStructMember ; the drive's, whose first line is the title
-    std::string shown;  // cppcheck-suppress unusedStructMember ; the title as the page's JSON gives it
+    std::string shown;    // cppcheck-suppress unusedStructMember ; the title as the page's JSON gives it
 };
 
 void PrintTo(const PageCase& row, std::ostream* out) { *out << row.name; }

@@ -48,8 +48,8 @@ std::vector<unsigned char> Wav(uint32_t samples) {
     PutLittleEndian(out, 1, 2);  // mono
     PutLittleEndian(out, 8000, 4);
     PutLittleEndian(out, 8000, 4);  // bytes a second
-    PutLittleEndian(out, 1, 2);  // bytes a frame
-    PutLittleEndian(out, 8, 2);  // bits a sample
+    PutLittleEndian(out, 1, 2);     // bytes a frame
+    PutLittleEndian(out, 8, 2);     // bits a sample
     PutTag(out, "data");
     PutLittleEndian(out, samples, 4);
     for (uint32_t i = 0; i < samples; ++i) {
@@ -70,8 +70,8 @@ protected:
 
     std::string File(const std::string& name, const std::vector<unsigned char>& bytes) const {
         const fs::path path = folder_ / name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
     // A valid wav file of `size` bytes, mostly a hole in the file.
@@ -94,8 +94,9 @@ std::string Joined(const std::vector<std::string>& notes) {
 
 TEST_F(ReportSoundsTest, WavFilesAtCommandedIndexesAreEmbeddedWhole) {
     const std::vector<unsigned char> chime = Wav(400);
-    const std::vector<TrainSound> sounds = {{SoundIndex(IndicationChimeSound), File("chime.wav", chime), "sound.cfg:3"},
-                                            {SoundIndex(AtcBrakeAlarmSound), File("bell.wav", Wav(300)), "sound.cfg:4"}};
+    const std::vector<TrainSound> sounds = {
+        {SoundIndex(IndicationChimeSound), File("chime.wav", chime), "sound.cfg:3"},
+        {SoundIndex(AtcBrakeAlarmSound), File("bell.wav", Wav(300)), "sound.cfg:4"}};
     const ReportSounds report = EmbedTrainSounds(sounds, BuiltInLayout());
     ASSERT_EQ(report.embedded.size(), 2U);
     EXPECT_EQ(report.embedded[0].index, 2);
@@ -103,8 +104,8 @@ TEST_F(ReportSoundsTest, WavFilesAtCommandedIndexesAreEmbeddedWhole) {
     EXPECT_EQ(report.embedded[0].source, "sound.cfg:3");
     EXPECT_EQ(report.embedded[0].wav, chime);
     EXPECT_EQ(report.embedded[1].index, 3);
-    EXPECT_EQ(report.notes, (std::vector<std::string>{
-                                "train sounds: 2 files in the report (788 bytes), played with the cab view"}));
+    EXPECT_EQ(report.notes,
+              (std::vector<std::string>{"train sounds: 2 files in the report (788 bytes), played with the cab view"}));
 }
 
 TEST_F(ReportSoundsTest, NoListGivesNoNotes) {
@@ -161,7 +162,8 @@ TEST_F(ReportSoundsTest, TheTotalLimitLeavesOutTheFilesPastIt) {
     std::vector<TrainSound> sounds = {{SoundIndex(IndicationChimeSound), File("chime.wav", Wav(100)), "sound.cfg:2"}};
     const size_t largest = SoundTotalLimit / SoundFileLimit;  // as many files of the largest size fill it
     for (size_t k = 0; k < largest; ++k) {
-        sounds.push_back({SoundMap[AnnouncementSound + k].index, BigWav("a" + std::to_string(k) + ".wav", SoundFileLimit),
+        sounds.push_back({SoundMap[AnnouncementSound + k].index,
+                          BigWav("a" + std::to_string(k) + ".wav", SoundFileLimit),
                           "sound.cfg:" + std::to_string(20 + k)});
     }
     sounds.push_back({SoundIndex(AlarmResetSound), File("reset.wav", Wav(100)), "sound.cfg:30"});
@@ -186,11 +188,11 @@ TEST_F(ReportSoundsTest, IndexesNeverCommandedAndSecondFilesAreLeftOut) {
     const ReportSounds report = EmbedTrainSounds(sounds, BuiltInLayout());
     ASSERT_EQ(report.embedded.size(), 1U);
     EXPECT_EQ(report.embedded[0].source, "sound.cfg:3");
-    EXPECT_EQ(report.notes,
-              (std::vector<std::string>{"train sounds: 1 file in the report (54 bytes), played with the cab view; left "
-                                        "out, as the plug-in never commands them: sounds 40, -1",
-                                        "train sound 2 (indication chime), sound.cfg:5: " + (folder_ / "b.wav").string() +
-                                            ": the sound has a file already (sound.cfg:3), which the report plays"}));
+    EXPECT_EQ(report.notes, (std::vector<std::string>{
+                                "train sounds: 1 file in the report (54 bytes), played with the cab view; left "
+                                "out, as the plug-in never commands them: sounds 40, -1",
+                                "train sound 2 (indication chime), sound.cfg:5: " + (folder_ / "b.wav").string() +
+                                    ": the sound has a file already (sound.cfg:3), which the report plays"}));
 }
 
 // The layout in force decides which output a file sounds for.
@@ -205,8 +207,9 @@ TEST_F(ReportSoundsTest, TheLayoutInForceNamesTheOutputOfAnIndex) {
     ASSERT_EQ(report.embedded.size(), 1U);
     EXPECT_EQ(report.embedded[0].index, 600);
     ASSERT_EQ(report.notes.size(), 1U) << Joined(report.notes);
-    EXPECT_EQ(report.notes[0], "train sounds: 1 file in the report (54 bytes), played with the cab view; left out, as the "
-                               "plug-in never commands them: sounds 2, 3");
+    EXPECT_EQ(report.notes[0],
+              "train sounds: 1 file in the report (54 bytes), played with the cab view; left out, as the "
+              "plug-in never commands them: sounds 2, 3");
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -249,7 +252,8 @@ TEST_F(ReportSoundsTest, ThePageHoldsEachFileAsADataUri) {
         const std::vector<unsigned char> first = Wav(301);
         const std::vector<unsigned char> second = Wav(302);
         if (files > 0) {
-            report.SetSounds({{2, "sound.cfg:3", "chime.wav", first}, {199, "sound.cfg:<4>", "door & bell.wav", second}});
+            report.SetSounds(
+                {{2, "sound.cfg:3", "chime.wav", first}, {199, "sound.cfg:<4>", "door & bell.wav", second}});
         }
         ASSERT_TRUE(report.Finish({}, why)) << why;
         const std::string page = ReadAll(out / "report.html");
@@ -258,10 +262,11 @@ TEST_F(ReportSoundsTest, ThePageHoldsEachFileAsADataUri) {
             EXPECT_EQ(page.find("id=\"sound-file-"), std::string::npos);
             continue;
         }
-        EXPECT_NE(page.find("\"trainSounds\":[{\"index\":2,\"source\":\"sound.cfg:3\",\"name\":\"chime.wav\",\"bytes\":345},"
-                            "{\"index\":199,\"source\":\"sound.cfg:\\u003c4\\u003e\",\"name\":\"door \\u0026 bell.wav\","
-                            "\"bytes\":346}]"),
-                  std::string::npos);
+        EXPECT_NE(
+            page.find("\"trainSounds\":[{\"index\":2,\"source\":\"sound.cfg:3\",\"name\":\"chime.wav\",\"bytes\":345},"
+                      "{\"index\":199,\"source\":\"sound.cfg:\\u003c4\\u003e\",\"name\":\"door \\u0026 bell.wav\","
+                      "\"bytes\":346}]"),
+            std::string::npos);
         EXPECT_NE(page.find("<script type=\"text/plain\" id=\"sound-file-0\">data:audio/wav;base64," + Base64(first) +
                             "</script>"),
                   std::string::npos);

@@ -53,7 +53,6 @@ uint64_t ZigZag(int64_t value) {
     return value < 0 ? ~(bits << 1U) : bits << 1U;
 }
 
-
 // JSON for a script element: the texts valid UTF-8 (each went through
 // Printable, and the dump replaces what still is not), the control bytes
 // escaped, and no <, > or & that could end the element. Those stand only
@@ -104,11 +103,20 @@ std::string HtmlText(std::string_view text) {
     std::string out;
     for (const char c : Printable(text, false)) {
         switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -171,20 +179,16 @@ Json MarksJson(const LineMarks& marks) {
 }
 
 // The change lists, in the order the page reads them.
-constexpr const char* ChangeNames[] = {"power", "brake", "reverser", "power_out", "brake_out", "reverser_out",
-                                       "limit", "speed_check", "atc_brake", "signal_limit"};
+constexpr const char* ChangeNames[] = {"power",        "brake", "reverser",    "power_out", "brake_out",
+                                       "reverser_out", "limit", "speed_check", "atc_brake", "signal_limit"};
 constexpr int ChangeCount = static_cast<int>(std::size(ChangeNames));
 
 }  // namespace
 
-ReportWriter::ReportWriter(std::filesystem::path folder, const Layout& layout, int32_t stepMs,
-                           int32_t brakeNotches, int32_t powerNotches, std::string heading)
-    : folder_(std::move(folder)),
-      layout_(layout),
-      stepMs_(stepMs),
-      brakeNotches_(brakeNotches),
-      powerNotches_(powerNotches),
-      heading_(std::move(heading)) {}
+ReportWriter::ReportWriter(std::filesystem::path folder, const Layout& layout, int32_t stepMs, int32_t brakeNotches,
+                           int32_t powerNotches, std::string heading)
+    : folder_(std::move(folder)), layout_(layout), stepMs_(stepMs), brakeNotches_(brakeNotches),
+      powerNotches_(powerNotches), heading_(std::move(heading)) {}
 
 ReportWriter::~ReportWriter() { RemoveFiles(); }
 
@@ -350,10 +354,8 @@ std::string ReportWriter::MetaJson(const std::string& title, const LineMarks& ma
                  {"marks", MarksJson(marks)}};
     meta["codes"] = Json::array();
     for (const IndicationCode& code : IndicationCodes) {
-        meta["codes"].push_back({{"code", code.code},
-                                 {"limit", code.limit},
-                                 {"label", Text(code.label)},
-                                 {"meaning", Text(code.meaning)}});
+        meta["codes"].push_back(
+            {{"code", code.code}, {"limit", code.limit}, {"label", Text(code.label)}, {"meaning", Text(code.meaning)}});
     }
     meta["limitUnchanged"] = LimitUnchanged;  // a code's limit that keeps the one in force
     meta["soundCommands"] = {
@@ -457,24 +459,23 @@ bool ReportWriter::WritePage(const LineMarks& marks, std::string& why) {
             write("</script>\n");
         }
     };
-    Fill(
-        Asset(report_assets::ReportHtml), write, [&](std::string_view marker) {
-            if (marker == "TITLE") {
-                write(HtmlText(title));
-            } else if (marker == "UPLOT_CSS") {
-                write(Asset(report_assets::UplotCss));
-            } else if (marker == "REPORT_CSS") {
-                write(Asset(report_assets::ReportCss));
-            } else if (marker == "UPLOT_JS") {
-                write(Asset(report_assets::UplotJs));
-            } else if (marker == "LICENCES") {
-                write(HtmlText(Asset(report_assets::UplotLicense)));
-            } else if (marker == "META") {
-                write(meta);
-            } else if (marker == "BLOBS") {
-                blobs();
-            }
-        });
+    Fill(Asset(report_assets::ReportHtml), write, [&](std::string_view marker) {
+        if (marker == "TITLE") {
+            write(HtmlText(title));
+        } else if (marker == "UPLOT_CSS") {
+            write(Asset(report_assets::UplotCss));
+        } else if (marker == "REPORT_CSS") {
+            write(Asset(report_assets::ReportCss));
+        } else if (marker == "UPLOT_JS") {
+            write(Asset(report_assets::UplotJs));
+        } else if (marker == "LICENCES") {
+            write(HtmlText(Asset(report_assets::UplotLicense)));
+        } else if (marker == "META") {
+            write(meta);
+        } else if (marker == "BLOBS") {
+            blobs();
+        }
+    });
     std::fwrite(out.data(), 1, out.size(), page);
     const bool failed = std::ferror(page) != 0 ||
                         std::any_of(streams_.begin(), streams_.end(), [](const Stream& s) { return s.failed; });

@@ -91,22 +91,22 @@ private:
     int32_t brakeNotches_;
     int32_t powerNotches_;
     std::vector<Stream> streams_;
-    std::vector<ChangeList> changes_;  // the fixed ones, then the panel's and the sounds' in map order
+    std::vector<ChangeList> changes_;    // the fixed ones, then the panel's and the sounds' in map order
     std::vector<int32_t> panelIndexes_;  // of the panel outputs in changes_
     std::vector<int32_t> soundIndexes_;
-    std::vector<int32_t> values_;  // the frame's, one per change list
+    std::vector<int32_t> values_;      // the frame's, one per change list
     std::vector<int32_t> lastValues_;  // the last frame's
     struct StreamIds {
         int position = -1;
         int speed = -1;
         int events = -1;
-    } ids_;  // of the fixed streams
+    } ids_;              // of the fixed streams
     int64_t frame_ = 0;  // frames written
     std::string heading_;
     const HostModel* host_ = &Hosts[0];
     std::vector<EmbeddedSound> sounds_;
     struct FirstFrame {
-        int32_t startMs = 0;  // its time on the plug-in's clock (a time of day on a route)
+        int32_t startMs = 0;       // its time on the plug-in's clock (a time of day on a route)
         int64_t positionBase = 0;  // cm, its position
     } first_;
     int64_t positionCm_ = 0;  // cm, as the page adds up the steps so far

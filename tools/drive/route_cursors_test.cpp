@@ -44,8 +44,8 @@ route::Section SectionAt(double at) { return {at, {0, 2, 4}, true, 1}; }
 // none from 1200 and 50 mph from 1500.
 struct LimitCase {
     const char* name;
-    double front;  // m, reached running on from 0 m
-    double back;  // m the train then runs back
+    double front;       // m, reached running on from 0 m
+    double back;        // m the train then runs back
     const char* limit;  // as the route writes it, empty for none
     friend void PrintTo(const LimitCase& row, std::ostream* os) { *os << row.name; }
 };
@@ -56,7 +56,8 @@ TEST_P(LineLimit, IsTheLowestOverTheWholeTrain) {
     const LimitCase& row = GetParam();
     route::RouteFile route{};
     route.sections = {SectionAt(0.0)};
-    route.limits = {{0.0, 90.0, 1}, {500.0, 40.0, 2}, {800.0, 70.0, 3}, {1200.0, 0.0, 4}, {1500.0, 80.4672, 5, 1.609344}};
+    route.limits = {
+        {0.0, 90.0, 1}, {500.0, 40.0, 2}, {800.0, 70.0, 3}, {1200.0, 0.0, 4}, {1500.0, 80.4672, 5, 1.609344}};
     LimitCursor limits(route, 100.0);
     Events events;
     // In steps of 10 m, as frames would be.
@@ -113,16 +114,14 @@ TEST(SignalLimit, HoldsBelowTheLineLimitUntilTheNextSection) {
     EXPECT_EQ(limits.Text(), "40 km/h");
     EXPECT_STREQ(limits.Name(), "line limit");
     limits.Entered(1, 2, events);
-    EXPECT_EQ(events.lines,
-              (std::vector<std::string>{"line limit 40 km/h", "(signal) signal limit 25 km/h",
-                                        "(signal) signal limit 55 km/h", "(signal) signal limit: none"}));
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"line limit 40 km/h", "(signal) signal limit 25 km/h",
+                                                      "(signal) signal limit 55 km/h", "(signal) signal limit: none"}));
 }
 
 // Forced reds due in one frame release in the order of their stations,
 // whatever their times; each once, and a terminal's never.
 TEST(ForcedReds, ReleaseInTheOrderOfTheirStations) {
-    const std::vector<route::Section> sections = {SectionAt(0.0), SectionAt(100.0), SectionAt(200.0),
-                                                  SectionAt(300.0)};
+    const std::vector<route::Section> sections = {SectionAt(0.0), SectionAt(100.0), SectionAt(200.0), SectionAt(300.0)};
     route::SectionModel model(sections, route::SectionBehavior::Default);
     // clang-format off
     const std::vector<RouteStation> stations = {
@@ -155,7 +154,7 @@ TEST(ForcedReds, ReleaseInTheOrderOfTheirStations) {
 struct PreTrainCase {
     const char* name;
     int32_t clock;  // ms
-    int section;  // the one it holds, -1 for none
+    int section;    // the one it holds, -1 for none
     friend void PrintTo(const PreTrainCase& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -163,8 +162,8 @@ class PreTrain : public testing::TestWithParam<PreTrainCase> {};
 
 TEST_P(PreTrain, HoldsTheSectionItsFrontIsIn) {
     const PreTrainCase& row = GetParam();
-    const std::vector<route::Section> sections = {SectionAt(0.0), SectionAt(100.0), SectionAt(200.0),
-                                                  SectionAt(300.0), SectionAt(400.0)};
+    const std::vector<route::Section> sections = {SectionAt(0.0), SectionAt(100.0), SectionAt(200.0), SectionAt(300.0),
+                                                  SectionAt(400.0)};
     route::SectionModel model(sections, route::SectionBehavior::Default);
     const std::vector<route::PreTrainPass> passes = {{150.0, 10.0}, {450.0, 40.0}};
     PreTrainCursor preTrain(passes);
@@ -191,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Timetable, PreTrain,
 // limit asks at the same place is told once.
 struct AheadCase {
     const char* name;
-    int32_t check;  // km/h the beacon checks
-    std::vector<bool> atcInService;  // one look ahead each, in order
+    int32_t check;                     // km/h the beacon checks
+    std::vector<bool> atcInService;    // one look ahead each, in order
     std::vector<Constraint> expected;  // at the last, before the end of the line
     friend void PrintTo(const AheadCase& row, std::ostream* os) { *os << row.name; }
 };

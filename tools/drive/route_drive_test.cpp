@@ -43,8 +43,7 @@ TEST_P(BundledRoute, AutomaticDriverServesEveryStationWithoutAnAtcBrake) {
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_NE(run.stdoutText.find("seed " + std::to_string(seed)), std::string::npos) << run.stdoutText;
     EXPECT_NE(run.heading.find("seed " + std::to_string(seed)), std::string::npos) << run.heading;
-    EXPECT_NE(run.heading.find("commands read past: route.comment 1 train.folder 1"), std::string::npos)
-        << run.heading;
+    EXPECT_NE(run.heading.find("commands read past: route.comment 1 train.folder 1"), std::string::npos) << run.heading;
     for (const Stop& stop : BundledStops) {
         const auto open = run.Find("^doors open at " + std::string(stop.name) + " \\(");
         ASSERT_TRUE(open) << stop.name;
@@ -90,7 +89,7 @@ TEST(RouteDrive, SameCommandSameFiles) {
 struct ClockCase {
     const char* name;
     std::vector<std::string> options;
-    uint32_t seconds;  // since 1970, as the plug-in reads them
+    uint32_t seconds;     // since 1970, as the plug-in reads them
     const char* heading;  // the heading's line of the clock
     friend void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -165,7 +164,8 @@ TEST(RouteDrive, CarelessDriverDrawsTheBrakesAndOverrunsThatTheWarningsName) {
     EXPECT_NE(run.stderrText.find("warnings (marked in events.txt)"), std::string::npos) << run.stderrText;
     EXPECT_NE(run.stderrText.find("overran Eastgate"), std::string::npos);
 
-    const DriveRun strict = RunDrive("careless-strict", BundledArgs({"--seed", "1", "--driver", "careless", "--strict"}));
+    const DriveRun strict =
+        RunDrive("careless-strict", BundledArgs({"--seed", "1", "--driver", "careless", "--strict"}));
     EXPECT_EQ(strict.status, 1);
     EXPECT_TRUE(fs::exists(strict.out / "events.txt"));  // the outputs are written all the same
     const DriveRun calm = RunDrive("auto-strict", BundledArgs({"--seed", "1", "--strict", "--no-chart"}));
@@ -206,12 +206,12 @@ TEST_P(RwTwin, DrivesFrameForFrameAsTheCsvRoute) {
     EXPECT_FALSE(eventsBody(csv).empty());
     EXPECT_EQ(eventsBody(rw), eventsBody(csv));
     EXPECT_NE(rw.heading.find("Route " + (Bundled() / "line.rw").string()), std::string::npos) << rw.heading;
-    EXPECT_NE(rw.heading.find("commands read past: route.comment 1 train.folder 1"), std::string::npos)
-        << rw.heading;
+    EXPECT_NE(rw.heading.find("commands read past: route.comment 1 train.folder 1"), std::string::npos) << rw.heading;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, RwTwin, testing::Values(TwinDrive{1, "auto"}, TwinDrive{4000000000U, "auto"},
-                                                          TwinDrive{7, "careless"}));
+INSTANTIATE_TEST_SUITE_P(Bundled, RwTwin,
+                         testing::Values(TwinDrive{1, "auto"}, TwinDrive{4000000000U, "auto"},
+                                         TwinDrive{7, "careless"}));
 
 // A route named .rw in any case is read as RW: its sections, its positions
 // with their @-commands, and headings alone are no commands.
@@ -228,8 +228,8 @@ TEST(RouteDrive, AnRwRouteIsToldByItsNameInAnyCase) {
     EXPECT_TRUE(run.Find("^line limit 90 km/h"));
     EXPECT_TRUE(run.Find("^end of the drive: .*stopped at the terminal Minato"));
     const fs::path headings = Write(dir, "headings.rw", "[Options]\n[Route]\n[Railway]\n");
-    const DriveRun empty = RunDrive("rw-headings", {"--route", headings.string(), "--seed", "1", "--no-chart",
-                                                    "--no-report"});
+    const DriveRun empty =
+        RunDrive("rw-headings", {"--route", headings.string(), "--seed", "1", "--no-chart", "--no-report"});
     EXPECT_EQ(empty.stderrText.find("unknown"), std::string::npos) << empty.stderrText;
 }
 
@@ -248,13 +248,15 @@ TEST(RouteDrive, TrainFoldersAtsCfgIsNamedOrRefused) {
     const fs::path train = FreshDir("ats-cfg-train");
     fs::copy_file(Bundled() / "train.dat", train / "train.dat");
     std::ofstream(train / "ats.cfg", std::ios::binary) << "plugin\\cabatc32.dll\r\n";
-    const std::vector<std::string> args{"--route", (Bundled() / "line.csv").string(), "--train", train.string(),
-                                        "--seed", "1", "--no-chart", "--no-report"};
+    const std::vector<std::string> args{
+        "--route",    (Bundled() / "line.csv").string(), "--train", train.string(), "--seed", "1", "--no-chart",
+        "--no-report"};
     const DriveRun named = RunDrive("ats-cfg", args);
     ASSERT_EQ(named.status, 0) << named.stderrText;
-    EXPECT_NE(named.stderrText.find("the train's " + (train / "ats.cfg").string() + " names " +
-                                    (train / "plugin" / "cabatc32.dll").string() + "; this drive loads its own library"),
-              std::string::npos)
+    EXPECT_NE(
+        named.stderrText.find("the train's " + (train / "ats.cfg").string() + " names " +
+                              (train / "plugin" / "cabatc32.dll").string() + "; this drive loads its own library"),
+        std::string::npos)
         << named.stderrText;
     std::ofstream(train / "ats.cfg", std::ios::binary | std::ios::trunc) << "; no plug-in\r\n";
     const DriveRun refused = RunDrive("ats-cfg-empty", args);

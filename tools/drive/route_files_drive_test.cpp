@@ -42,8 +42,8 @@ TEST(RouteDrive, TheReadersWarningsAreTheDrivesWarnings) {
         train.string() + ":9: unknown section #PERFOMANCE (did you mean #PERFORMANCE?): its entries are read past",
     };
     // clang-format on
-    const std::vector<std::string> args = {"--route", route.string(), "--train", train.string(), "--seed", "1",
-                                           "--no-chart"};
+    const std::vector<std::string> args = {"--route", route.string(), "--train", train.string(), "--seed",
+                                           "1",       "--no-chart"};
     const DriveRun run = RunDrive("typo", args);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::vector<std::string> warned;
@@ -63,8 +63,8 @@ TEST(RouteDrive, TheReadersWarningsAreTheDrivesWarnings) {
 
 struct BadCase {
     std::string name;
-    std::string route;  // text of bad.csv
-    std::string train;  // text of bad.dat, or none
+    std::string route;    // text of bad.csv
+    std::string train;    // text of bad.dat, or none
     std::string message;  // after "FILE:"
 };
 
@@ -94,11 +94,11 @@ TEST_P(BadFiles, AreReportedWithTheirPlaceAndWriteNothing) {
 // at 0 and 1000 m, and the row's own lines after it.
 struct AuthorsFormCase {
     const char* name;
-    const char* route;  // the lines between A and D
-    std::vector<std::string> events;  // patterns, each of an event the drive must give
-    std::vector<std::string> never;  // patterns of events it must not give
+    const char* route;                   // the lines between A and D
+    std::vector<std::string> events;     // patterns, each of an event the drive must give
+    std::vector<std::string> never;      // patterns of events it must not give
     std::vector<std::string> more = {};  // arguments
-    const char* report = "";  // what report.html must hold
+    const char* report = "";             // what report.html must hold
     // An event after which the train stands, with no door lamp lit, until
     // this time of day (s) at least: a hold without doors.
     const char* holds = "";
@@ -110,14 +110,15 @@ class AuthorsForms : public testing::TestWithParam<AuthorsFormCase> {};
 TEST_P(AuthorsForms, DriveAsTheSimulatorReadsThem) {
     const AuthorsFormCase& row = GetParam();
     const fs::path dir = FreshDir(std::string("forms-files-") + row.name);
-    const fs::path route = Write(dir, "route.csv", std::string("With Track\n0, .Signal 5, .Limit 80\n"
-                                                               "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
-                                                               "1000, .Signal 5\n") +
-                                                       row.route +
-                                                       "\n2200, .Sta D;10.0800;T;;1;0;;;20, .Stop 1;5;5;0\n"
-                                                       "2300\n");
-    std::vector<std::string> args = {"--route", route.string(), "--train", (Bundled() / "train.dat").string(),
-                                     "--seed", "1", "--no-chart"};
+    const fs::path route = Write(dir, "route.csv",
+                                 std::string("With Track\n0, .Signal 5, .Limit 80\n"
+                                             "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
+                                             "1000, .Signal 5\n") +
+                                     row.route +
+                                     "\n2200, .Sta D;10.0800;T;;1;0;;;20, .Stop 1;5;5;0\n"
+                                     "2300\n");
+    std::vector<std::string> args = {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed",
+                                     "1",       "--no-chart"};
     args.insert(args.end(), row.more.begin(), row.more.end());
     const DriveRun run = RunDrive(std::string("forms-") + row.name, args);
     ASSERT_EQ(run.status, 0) << run.stderrText;
@@ -218,15 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
 // station names no worst stop.
 TEST(RouteDrive, ATerminalOverrunAtTheEndOfTheTrackIsAnOverrun) {
     const fs::path dir = FreshDir("end-overrun-files");
-    const fs::path route = Write(dir, "end.csv", "With Track\n0, .Signal 5, .Limit 90\n"
-                                                 "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
-                                                 "1066.8, .Sta B;10.0300;T;;1;0;;;20, .Stop 1;5;5;0\n1067\n");
-    const DriveRun run = RunDrive("end-overrun", {"--route", route.string(), "--train",
-                                                  (Bundled() / "train.dat").string(), "--seed", "1", "--driver",
-                                                  "careless", "--no-chart", "--no-report"});
+    const fs::path route = Write(dir, "end.csv",
+                                 "With Track\n0, .Signal 5, .Limit 90\n"
+                                 "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
+                                 "1066.8, .Sta B;10.0300;T;;1;0;;;20, .Stop 1;5;5;0\n1067\n");
+    const DriveRun run =
+        RunDrive("end-overrun", {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed",
+                                 "1", "--driver", "careless", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_TRUE(run.Find("^warning: overran B by 0\\.[0-9] m \\(tolerance 5\\.0 m\\): the route ends at 1067\\.0 m, "
-                         "reached at [1-9][0-9]* km/h$"))
+    EXPECT_TRUE(
+        run.Find("^warning: overran B by 0\\.[0-9] m \\(tolerance 5\\.0 m\\): the route ends at 1067\\.0 m, "
+                 "reached at [1-9][0-9]* km/h$"))
         << run.stderrText;
     EXPECT_FALSE(run.Find("never reached"));
     EXPECT_TRUE(run.Find("^stations stopped at: 0 of 1 after the start$"));
@@ -236,15 +239,17 @@ TEST(RouteDrive, ATerminalOverrunAtTheEndOfTheTrackIsAnOverrun) {
 // one of them, with the most that any was over.
 TEST(RouteDrive, RepeatedStretchesOverALimitSumUpWhole) {
     const fs::path dir = FreshDir("stretches-files");
-    const fs::path route = Write(dir, "two.csv", "With Track\n0, .Signal 5, .Limit 90\n"
-                                                 "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
-                                                 "1500, .Limit 60\n2500, .Limit 90\n3500, .Limit 60\n4500, .Limit 90\n"
-                                                 "6000, .Sta B;10.1000;T;;1;0;;;20, .Stop 1;5;5;0\n6100\n");
-    const DriveRun run = RunDrive("stretches", {"--route", route.string(), "--train",
-                                                (Bundled() / "train.dat").string(), "--seed", "1", "--driver",
-                                                "careless", "--no-chart", "--no-report"});
+    const fs::path route = Write(dir, "two.csv",
+                                 "With Track\n0, .Signal 5, .Limit 90\n"
+                                 "100, .Sta A;;10.0000;;1;0;;;20, .Stop 1;5;5;0\n"
+                                 "1500, .Limit 60\n2500, .Limit 90\n3500, .Limit 60\n4500, .Limit 90\n"
+                                 "6000, .Sta B;10.1000;T;;1;0;;;20, .Stop 1;5;5;0\n6100\n");
+    const DriveRun run =
+        RunDrive("stretches", {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed", "1",
+                               "--driver", "careless", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    const std::regex stretch("^warning: over the line limit of 60 km/h by ([0-9.]+) km/h from ([0-9]+) m to ([0-9]+) m$");
+    const std::regex stretch(
+        "^warning: over the line limit of 60 km/h by ([0-9.]+) km/h from ([0-9]+) m to ([0-9]+) m$");
     double most = 0.0;
     double from = 1e9;
     double to = 0.0;
@@ -265,8 +270,8 @@ TEST(RouteDrive, RepeatedStretchesOverALimitSumUpWhole) {
     };
     char mostText[16];
     std::snprintf(mostText, sizeof mostText, "%.1f", most);
-    const std::string line = "  2 \u00d7 over the line limit of 60 km/h by up to " + std::string(mostText) +
-                             " km/h, " + grouped(from) + "\u2013" + grouped(to) + " m\n";
+    const std::string line = "  2 \u00d7 over the line limit of 60 km/h by up to " + std::string(mostText) + " km/h, " +
+                             grouped(from) + "\u2013" + grouped(to) + " m\n";
     EXPECT_NE(run.stderrText.find(line), std::string::npos) << line << run.stderrText;
 }
 

@@ -23,10 +23,10 @@ fs::path Bundled() { return fs::path(CABATC_SOURCE_DIR) / "scenarios" / "route";
 
 struct FindingCase {
     const char* name;
-    const char* route;  // after "With Track" and the first signal
-    std::vector<std::string> more;  // arguments
+    const char* route;                  // after "With Track" and the first signal
+    std::vector<std::string> more;      // arguments
     std::vector<std::string> warnings;  // patterns, each of a warning
-    const char* end;  // pattern of the end of the drive's note
+    const char* end;                    // pattern of the end of the drive's note
 };
 
 class Findings : public testing::TestWithParam<FindingCase> {};
@@ -36,8 +36,8 @@ TEST_P(Findings, AreWarnedOfAndFailAStrictDriveOrNot) {
     const fs::path dir = FreshDir(std::string("findings-files-") + row.name);
     const fs::path route = dir / "route.csv";
     std::ofstream(route) << "With Track\n0, .Signal 5, .Limit 80\n" << row.route;
-    std::vector<std::string> args = {"--route", route.string(), "--train", (Bundled() / "train.dat").string(),
-                                     "--seed", "1", "--no-chart", "--strict"};
+    std::vector<std::string> args = {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed",
+                                     "1",       "--no-chart",   "--strict"};
     args.insert(args.end(), row.more.begin(), row.more.end());
     const DriveRun run = RunDrive(std::string("findings-") + row.name, args);
     EXPECT_EQ(run.status, row.warnings.empty() ? 0 : 1) << run.stderrText;
@@ -87,10 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 // most it was over, the ATC's speed shows its excess, and the repeats of one
 // kind stand as one line on stderr.
 TEST(RouteWarnings, SayByHowMuchAndSumUpTheirRepeats) {
-    const DriveRun run = RunDrive("careless-warnings",
-                                  {"--route", (Bundled() / "line.csv").string(), "--train",
-                                   (Bundled() / "train.dat").string(), "--seed", "1", "--driver", "careless",
-                                   "--no-chart", "--no-report"});
+    const DriveRun run = RunDrive("careless-warnings", {"--route", (Bundled() / "line.csv").string(), "--train",
+                                                        (Bundled() / "train.dat").string(), "--seed", "1", "--driver",
+                                                        "careless", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
     const std::vector<Event> over =
         run.All("^warning: over the line limit of [0-9]+ km/h by [0-9]+\\.[0-9] km/h from [0-9]+ m to [0-9]+ m$");

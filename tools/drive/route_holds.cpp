@@ -21,8 +21,8 @@ void HoldCursor::QueueRelease(size_t station, bool missed, std::optional<int32_t
     if (s.held < 0 || released_[station]) {
         return;
     }
-    if (const std::optional<int64_t> release = route::ForcedRedRelease(
-            {s.terminal, s.served && !missed, s.departure, s.stopDuration}, stoppedAt)) {
+    if (const std::optional<int64_t> release =
+            route::ForcedRedRelease({s.terminal, s.served && !missed, s.departure, s.stopDuration}, stoppedAt)) {
         releases_.push({*release, station});
     }
 }

@@ -29,7 +29,8 @@ std::string LimitShown(const route::Limit& limit) {
 
 LimitCursor::LimitCursor(const route::RouteFile& route, double trainLength)
     : limits_(route.limits), sections_(route.sections), trainLength_(trainLength) {
-    signalSpeeds_ = std::ranges::any_of(sections_, [](const route::Section& s) { return s.speeds && !s.speeds->empty(); });
+    signalSpeeds_ =
+        std::ranges::any_of(sections_, [](const route::Section& s) { return s.speeds && !s.speeds->empty(); });
 }
 
 std::string LimitCursor::Text() const {

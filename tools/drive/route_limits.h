@@ -49,9 +49,9 @@ private:
     double trainLength_;
     double line_ = -1.0;
     const route::Limit* lineFrom_ = nullptr;  // the route's limit that gives it, null for none
-    double signal_ = NoLimit;  // of the section the front is in
+    double signal_ = NoLimit;                 // of the section the front is in
     bool signalSpeeds_ = false;
-    size_t behindRear_ = 0;  // limits at or before the rear
+    size_t behindRear_ = 0;    // limits at or before the rear
     size_t throughFront_ = 0;  // at or before the front
 
     std::vector<Constraint> inSight_;

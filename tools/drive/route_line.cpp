@@ -26,15 +26,9 @@ double EndStand(const route::RouteFile& route, const std::vector<RouteStation>& 
 }  // namespace
 
 RouteLine::RouteLine(const RouteRun& run, const Layout& layout)
-    : run_(run),
-      route_(run.route),
-      sections_(run.route.sections, run.route.sectionBehavior),
-      endStand_(EndStand(run.route, run.stations)),
-      passedAspect_(run.route.sections.size(), NotPassed),
-      beacons_(run.route, layout),
-      stops_(run),
-      limits_(run.route, run.trainLength),
-      preTrain_(run.route.preTrain),
+    : run_(run), route_(run.route), sections_(run.route.sections, run.route.sectionBehavior),
+      endStand_(EndStand(run.route, run.stations)), passedAspect_(run.route.sections.size(), NotPassed),
+      beacons_(run.route, layout), stops_(run), limits_(run.route, run.trainLength), preTrain_(run.route.preTrain),
       holds_(run.stations) {}
 
 void RouteLine::Start(const TrainAt& train, LineEvents& events) {
@@ -187,9 +181,11 @@ LineMarks RouteLine::Marks() const {
     for (size_t k = 0; k < route_.sections.size(); ++k) {
         const route::Section& section = route_.sections[k];
         const int32_t passed = passedAspect_[k];
-        marks.sections.push_back({section.at, section.hasSignal,
+        marks.sections.push_back({section.at,
+                                  section.hasSignal,
                                   passed != NotPassed ? passed : sections_.Aspect(static_cast<int>(k), -1),
-                                  passed != NotPassed, {}});
+                                  passed != NotPassed,
+                                  {}});
     }
     beacons_.Marks(marks);
     limits_.Marks(marks);

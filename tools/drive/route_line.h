@@ -59,11 +59,11 @@ private:
     double endStand_;
     bool ended_ = false;  // the line ended the drive
 
-    int occupied_ = -1;  // the section the front is in
-    int startSection_ = -1;  // the section the front starts in: its signal and those behind it are not passed
+    int occupied_ = -1;           // the section the front is in
+    int startSection_ = -1;       // the section the front starts in: its signal and those behind it are not passed
     size_t sectionsThrough_ = 0;  // sections beginning at or before the front
     std::optional<int32_t> reportedAspect_;  // the aspect last given to SetSignal
-    std::vector<int32_t> passedAspect_;  // by section: its aspect as the train entered it, or NotPassed
+    std::vector<int32_t> passedAspect_;      // by section: its aspect as the train entered it, or NotPassed
 
     BeaconCursor beacons_;
     StopCursor stops_;

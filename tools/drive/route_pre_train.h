@@ -26,7 +26,7 @@ public:
 
 private:
     const std::vector<route::PreTrainPass>& passes_;
-    size_t passed_ = 0;  // passes of its timetable behind the clock
+    size_t passed_ = 0;   // passes of its timetable behind the clock
     size_t through_ = 0;  // sections beginning at or before it
     int section_ = -1;
     uint64_t changes_ = 0;

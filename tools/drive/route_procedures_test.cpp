@@ -23,7 +23,8 @@ std::string ThreeStations(const std::string& head, const std::string& between = 
     return head + R"(With Track
 0, .Signal 5, .Limit 80
 100, .Sta Start;;10.0000;;1;0;;;20, .Stop 1;5;5;0
-)" + between + R"(1500, .Sta Mid;10.0200;10.0230;;1;0;;;20, .Stop 1;5;5;0
+)" + between +
+           R"(1500, .Sta Mid;10.0200;10.0230;;1;0;;;20, .Stop 1;5;5;0
 2600, .Sta End;10.0500;T;;1;0;;;20, .Stop 1;5;5;0
 2700, .Signal 5
 )";
@@ -52,8 +53,8 @@ class Procedures : public testing::TestWithParam<ProcedureCase> {};
 TEST_P(Procedures, DriveTheRouteToItsEnd) {
     const ProcedureCase& row = GetParam();
     const fs::path route = Write(FreshDir(std::string("procedure-files-") + row.name), "route.csv", row.route);
-    std::vector<std::string> args = {"--route", route.string(), "--train", BundledTrain().string(), "--seed", "1",
-                                     "--no-chart", "--no-report", "--strict"};
+    std::vector<std::string> args = {"--route",    route.string(), "--train", BundledTrain().string(), "--seed", "1",
+                                     "--no-chart", "--no-report",  "--strict"};
     args.insert(args.end(), row.options.begin(), row.options.end());
     const DriveRun run = RunDrive(std::string("procedure-") + row.name, args);
     EXPECT_EQ(run.status, 0) << run.stderrText;
@@ -75,8 +76,10 @@ TEST_P(Procedures, DriveTheRouteToItsEnd) {
     }
 }
 
-constexpr const char* SwitchIn = "driver: ATC switch key (the ATC is out of service: switched in before the train moves)";
-constexpr const char* ConfirmSwitchedIn = "driver: ATC confirmation key (the ATC switched in, with the full service brake)";
+constexpr const char* SwitchIn =
+    "driver: ATC switch key (the ATC is out of service: switched in before the train moves)";
+constexpr const char* ConfirmSwitchedIn =
+    "driver: ATC confirmation key (the ATC switched in, with the full service brake)";
 constexpr const char* ConfirmStopCode = "driver: ATC confirmation key (the stop code, with the full service brake)";
 
 // clang-format off
@@ -122,15 +125,16 @@ TEST_P(NoProgress, EndsTheDriveNamingWhatHoldsTheTrain) {
     const fs::path dir = FreshDir(std::string("stuck-files-") + row.name);
     const fs::path route = Write(dir, "route.csv", row.route);
     std::vector<std::string> args = {"--route", route.string(), "--train", BundledTrain().string(), "--seed", "1",
-                                     "--until", "4000", "--strict"};
+                                     "--until", "4000",         "--strict"};
     for (const std::string& option : row.options) {
         args.push_back(option == "NO_SWITCH_KEY" ? Write(dir, "keys.ini", "[keys]\natc_switch = none\n").string()
                                                  : option);
     }
     const DriveRun run = RunDrive(std::string("stuck-") + row.name, args);
     EXPECT_EQ(run.status, 1) << run.stderrText;
-    const auto warned = run.Find("^warning: no progress: the train moved [0-9.]+ m in 10 minutes, to [0-9.]+ m, held by " +
-                                 std::string(row.holder));
+    const auto warned =
+        run.Find("^warning: no progress: the train moved [0-9.]+ m in 10 minutes, to [0-9.]+ m, held by " +
+                 std::string(row.holder));
     ASSERT_TRUE(warned) << run.stderrText;
     EXPECT_LT(Number(warned->text, "moved ([0-9.]+) m"), 1.0);
     EXPECT_TRUE(run.Find("^end of the drive: .*no progress$"));
@@ -168,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The same on a scenario's own line, with the automatic driver.
 struct ScenarioCase {
     const char* name;
-// clang-format on
+    // clang-format on
     const char* tables;
     const char* expected;  // an event, a regular expression
-    int status;  // with --strict
+    int status;            // with --strict
     friend void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
 };
 

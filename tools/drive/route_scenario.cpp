@@ -64,8 +64,8 @@ std::string PerformanceHeading(const route::TrainFile& train) {
         out += ", brake by its performance tables (" + std::to_string(train.brakeForce.curves.size()) + " curves)";
     }
     out += ", for " + std::to_string(train.motorCars) + " motor cars of " + mass(train.motorCarMass) + " and " +
-               std::to_string(train.trailerCars) + " trailers of " + mass(train.trailerCarMass) +
-               "; motor noise, current, load and adhesion are not read";
+           std::to_string(train.trailerCars) + " trailers of " + mass(train.trailerCarMass) +
+           "; motor noise, current, load and adhesion are not read";
     return out;
 }
 
@@ -278,15 +278,14 @@ void LoadTrainFile(std::string train, RouteRun& run) {
     }
     if (!train.empty() && bve5::FormOf(train) == bve5::FileForm::Vehicle) {
         run.vehicle = bve5::LoadVehicle(train);
-        const bve5::VehicleParameters parameters = run.vehicle->parameters.path.empty()
-                                                       ? bve5::VehicleParameters{}
-                                                       : bve5::LoadVehicleParameters(
-                                                             run.vehicle->parameters.path,
-                                                             {train, run.vehicle->parameters.line});
+        const bve5::VehicleParameters parameters =
+            run.vehicle->parameters.path.empty()
+                ? bve5::VehicleParameters{}
+                : bve5::LoadVehicleParameters(run.vehicle->parameters.path, {train, run.vehicle->parameters.line});
         std::optional<bve5::PerformanceFile> performance;
         if (!run.vehicle->performanceCurve.path.empty()) {
-            performance = bve5::LoadPerformance(run.vehicle->performanceCurve.path,
-                                                {train, run.vehicle->performanceCurve.line});
+            performance =
+                bve5::LoadPerformance(run.vehicle->performanceCurve.path, {train, run.vehicle->performanceCurve.line});
         }
         run.train = bve5::TrainOfVehicle(*run.vehicle, parameters, performance ? &*performance : nullptr);
         run.soundFile = run.vehicle->sound.path;
@@ -301,8 +300,8 @@ void LoadTrainFile(std::string train, RouteRun& run) {
 
 }  // namespace
 
-int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::string& trainPath,
-                 const uint32_t* seed, RouteRun& run, std::ostream& errors) {
+int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::string& trainPath, const uint32_t* seed,
+                 RouteRun& run, std::ostream& errors) {
     // Paths in UTF-8 throughout: on Windows a narrow std::filesystem::path is in the ANSI code page.
     const fs::path beside = platform::PathOf(scenario.path).parent_path();
     std::string route = FileNamed(routePath, scenario.run.route, beside);
@@ -368,8 +367,8 @@ std::string RouteHeading(const RouteRun& run) {
     if (run.vehicle) {
         const route::bve5::VehicleFile& vehicle = *run.vehicle;
         out += "\n# Vehicle: Ats32 " + (vehicle.ats32.path.empty() ? "none" : Printable(vehicle.ats32.path, true)) +
-               ", Ats64 " + (vehicle.ats64.path.empty() ? "none" : Printable(vehicle.ats64.path, true)) +
-               "; " + (vehicle.parameters.path.empty() ? "no parameters file, its handles and cars the defaults; " : "") +
+               ", Ats64 " + (vehicle.ats64.path.empty() ? "none" : Printable(vehicle.ats64.path, true)) + "; " +
+               (vehicle.parameters.path.empty() ? "no parameters file, its handles and cars the defaults; " : "") +
                PerformanceHeading(*run.train);
     }
     out += "\n# " + Counted(run.route.skippedCount, "command") + " read past";

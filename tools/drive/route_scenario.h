@@ -26,18 +26,18 @@ inline constexpr double FrontalArea = 10.0;
 
 struct RouteStation {
     std::string name;  // as UTF-8
-    double stop;  // m, the stop point the train's front aims at
-    double backward;  // m it may stop short
-    double forward;  // m it may overrun
-    bool served;  // the train stops here (not passed, not a dummy)
+    double stop;       // m, the stop point the train's front aims at
+    double backward;   // m it may stop short
+    double forward;    // m it may overrun
+    bool served;       // the train stops here (not passed, not a dummy)
     bool terminal;
-    int held;  // the section its forced red holds, or -1
+    int held;                         // the section its forced red holds, or -1
     std::optional<double> departure;  // s after midnight
-    double stopDuration;  // s
+    double stopDuration;              // s
     std::optional<double> startTime;  // s after midnight: the clock of a drive that starts here
     int line;
     bool opensDoors = true;  // false: the train only comes to a hold there
-    bool dummy = false;  // a station only for its forced red
+    bool dummy = false;      // a station only for its forced red
     // The station the simulator moves the train to at the departure (by the
     // order of the route's stations), which a dry run does not do.
     std::optional<int32_t> jumpTo = std::nullopt;
@@ -49,13 +49,13 @@ struct RouteRun {
     // A BVE 5/6 vehicle, whose parameters gave `train`: the plug-ins it names.
     std::optional<route::bve5::VehicleFile> vehicle;
     std::string bve5Scenario;  // the BVE 5/6 scenario that named the map and the vehicle
-    bool bve5Map = false;  // the route is a BVE 5/6 map, which BVE 5/6 runs
+    bool bve5Map = false;      // the route is a BVE 5/6 map, which BVE 5/6 runs
     // The train's sound list: a vehicle's Sound, or the sound.cfg beside a
     // train.dat; empty for none.
     std::string soundFile;
-    double trainLength;  // m
+    double trainLength;                  // m
     std::vector<RouteStation> stations;  // by position
-    int32_t clockStartMs;  // the time of day of the first frame
+    int32_t clockStartMs;                // the time of day of the first frame
 };
 
 // The drive's train from a train.dat.
@@ -98,8 +98,8 @@ inline constexpr double RouteDriveLimit = 86400.0;
 // folder that holds it) or a BVE 5/6 vehicle, each told by its first line. An exit status: 0, also when there is
 // no route (`run.route.path` stays empty), or 2 after reporting a bad file
 // on `errors` as FILE:LINE: what is wrong.
-int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::string& trainPath,
-                 const uint32_t* seed, RouteRun& run, std::ostream& errors);
+int LoadRouteRun(Scenario& scenario, const std::string& routePath, const std::string& trainPath, const uint32_t* seed,
+                 RouteRun& run, std::ostream& errors);
 
 // Who drives: --driver, else the scenario's [run] driver, else the automatic
 // driver on a route without a script, else the script.

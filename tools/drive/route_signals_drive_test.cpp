@@ -89,8 +89,9 @@ key = "wiper_down"
     ASSERT_TRUE(wiper);
     EXPECT_GE(wiper->position, 399.0);  // the frame before the step's
     EXPECT_TRUE(run.Find("^doors open at Charlie"));
-    EXPECT_TRUE(run.Find("^warning: the action at line [0-9]+ never came due: the train stopped at [0-9.]+ m, "
-                         "before its position 5000.0 m"));
+    EXPECT_TRUE(
+        run.Find("^warning: the action at line [0-9]+ never came due: the train stopped at [0-9.]+ m, "
+                 "before its position 5000.0 m"));
 }
 
 // A script that never brakes runs through Bravo and past its held starter.
@@ -139,10 +140,12 @@ class HeldSignal : public testing::TestWithParam<HeldSignalCase> {};
 TEST_P(HeldSignal, AutomaticDriverWaitsUntilItClears) {
     const HeldSignalCase& row = GetParam();
     const fs::path dir = FreshDir(std::string("held-files-") + row.name);
-    const fs::path route = Write(dir, "held.csv", R"(With Track
+    const fs::path route = Write(dir, "held.csv",
+                                 R"(With Track
 0, .Signal 5, .Limit 80
 100, .Sta Start;;10.0000;;1;0;;;20, .Stop 1;5;5;0
-     .Beacon )" + std::to_string(row.startBeaconType) + R"(;-1;1;0
+     .Beacon )" + std::to_string(row.startBeaconType) +
+                                     R"(;-1;1;0
 900, .Sta Junction;D;10.0200;;0;1, .Stop 1;5;5;0
 1100, .Beacon 0;-1;1;0
 1200, .Signal 5
@@ -152,8 +155,8 @@ TEST_P(HeldSignal, AutomaticDriverWaitsUntilItClears) {
 2600, .Signal 5
 )");
     const DriveRun run = RunDrive(std::string("held-") + row.name,
-                               {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed",
-                                "1", "--no-chart", "--strict"});
+                                  {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed",
+                                   "1", "--no-chart", "--strict"});
     EXPECT_EQ(run.status, 0) << run.stderrText;
     EXPECT_TRUE(run.All("^warning:").empty()) << run.stderrText;
     const std::optional<Event> confirmed = run.Find("^driver: ATC confirmation key");

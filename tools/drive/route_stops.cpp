@@ -14,8 +14,8 @@ namespace {
 // one that stands short of it by more than its tolerance and up to ShortReach
 // stopped short, unless the ATC's brake stopped it (within StopSettle).
 constexpr double OverrunReach = 300.0;  // m
-constexpr double ShortReach = 50.0;  // m
-constexpr int64_t StopSettle = 2000;  // ms
+constexpr double ShortReach = 50.0;     // m
+constexpr int64_t StopSettle = 2000;    // ms
 // The drive ends this long after the doors open at the terminal.
 constexpr int32_t TerminalLinger = 2000;  // ms
 
@@ -23,8 +23,8 @@ int64_t Ms(double seconds) { return std::llround(seconds * 1000.0); }
 
 // Seconds of the day as the plug-in's clock, held within its range.
 int32_t ClockMs(double seconds) {
-    return static_cast<int32_t>(std::clamp<double>(std::round(seconds * 1000.0), 0.0,
-                                                   std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<double>(std::round(seconds * 1000.0), 0.0, std::numeric_limits<int32_t>::max()));
 }
 
 // When the train may leave a station it stopped at: after the stop duration,
@@ -53,8 +53,9 @@ void StopCursor::Start(double position, LineEvents& events) {
             startedAt_[i] = true;
             holdUntil_ = station.departure ? ClockMs(*station.departure) : run_.clockStartMs;
             departureStation_ = static_cast<int>(i);
-            events.Note("at " + station.name + (station.departure ? ", departure " + Clock(*station.departure)
-                                                                  : std::string(", no departure time")));
+            events.Note(
+                "at " + station.name +
+                (station.departure ? ", departure " + Clock(*station.departure) : std::string(", no departure time")));
             break;
         }
     }
@@ -72,8 +73,8 @@ void StopCursor::QueueReleases(HoldCursor& holds) const {
     }
 }
 
-std::string StopCursor::Pass(const TrainAt& train, const route::SectionModel& sections, int occupied,
-                             HoldCursor& holds, LineEvents& events) {
+std::string StopCursor::Pass(const TrainAt& train, const route::SectionModel& sections, int occupied, HoldCursor& holds,
+                             LineEvents& events) {
     if (openStation_ >= 0) {
         return DoorsOpenPass(train.clock, events);
     }
@@ -117,8 +118,8 @@ std::string StopCursor::DoorsOpenPass(int32_t clock, LineEvents& events) {
 
 // The stops the train reaches: passed, overrun, served or stopped short of.
 // Why the drive ends once the train is served at one, else nullopt.
-std::optional<std::string> StopCursor::Approach(const TrainAt& train, const route::SectionModel& sections,
-                                                int occupied, HoldCursor& holds, LineEvents& events) {
+std::optional<std::string> StopCursor::Approach(const TrainAt& train, const route::SectionModel& sections, int occupied,
+                                                HoldCursor& holds, LineEvents& events) {
     const double position = train.position;
     const int32_t clock = train.clock;
     while (next_ < stations_.size()) {

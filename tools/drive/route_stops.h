@@ -18,9 +18,9 @@ namespace cabatc::drive {
 class StopCursor {
 public:
     struct StopState {
-        bool done = false;  // served, missed or passed
+        bool done = false;                 // served, missed or passed
         std::optional<int32_t> stoppedAt;  // ms, when the train stood here
-        bool missed = false;  // overrun or passed without stopping
+        bool missed = false;               // overrun or passed without stopping
     };
 
     explicit StopCursor(const RouteRun& run);
@@ -68,10 +68,10 @@ private:
     int openStation_ = -1;
     int holdStation_ = -1;  // a station without doors that the train holds at
     int64_t doorsOpenedAt_ = 0;
-    int32_t holdUntil_ = 0;  // ms: the driver stands until then
-    int departureStation_ = -1;  // the station whose stop holdUntil_ ends
+    int32_t holdUntil_ = 0;        // ms: the driver stands until then
+    int departureStation_ = -1;    // the station whose stop holdUntil_ ends
     std::vector<size_t> overran_;  // stations missed, reported at the next standstill
-    int missedTerminal_ = -1;  // the first terminal served and missed
+    int missedTerminal_ = -1;      // the first terminal served and missed
     bool shortWarned_ = false;
     double lastStoodAt_ = -1.0e9;  // m, where the train last stood at a station
     int served_ = 0;

@@ -125,8 +125,7 @@ Key<Record> RequiredRealKey(std::string_view name, double Record::*member, doubl
 }
 
 template <typename Record>
-Key<Record> OptionalIntKey(std::string_view name, std::optional<int32_t> Record::*member, int32_t min,
-                           int32_t max) {
+Key<Record> OptionalIntKey(std::string_view name, std::optional<int32_t> Record::*member, int32_t min, int32_t max) {
     return {name, [=](const TableReader& r, std::string_view key, Record& record, const Scenario& /*sofar*/) {
                 record.*member = r.OptionalInt(key, min, max);
             }};
@@ -168,8 +167,7 @@ void ReadAcceleration(const TableReader& r, std::string_view key, TrainSpec& tra
         const double top = std::end(Untabled)[-1];
         train.acceleration.resize(static_cast<size_t>(train.powerNotches));
         for (size_t n = 0; n < train.acceleration.size(); ++n) {
-            train.acceleration[n] =
-                top * static_cast<double>(n + 1) / static_cast<double>(train.acceleration.size());
+            train.acceleration[n] = top * static_cast<double>(n + 1) / static_cast<double>(train.acceleration.size());
         }
         return;
     }
@@ -217,8 +215,7 @@ void ReadBrake(const TableReader& r, std::string_view key, Action& action, const
     const int32_t emergency = sofar.train.brakeNotches + 1;
     if (const auto* text = node->as_string()) {
         if (text->get() != "emergency") {
-            r.Fail(node->source(),
-                   r.Dotted(key) + ": expected a notch or \"emergency\", found '" + text->get() + "'");
+            r.Fail(node->source(), r.Dotted(key) + ": expected a notch or \"emergency\", found '" + text->get() + "'");
         }
         action.brake = emergency;
     } else {
@@ -243,8 +240,8 @@ void ReadPluginKey(const TableReader& r, std::string_view key, Action& action, c
             }
             names += std::string(plugin.name) + ", ";
         }
-        r.Fail(node->source(), r.Dotted(key) + ": unknown key '" + name->get() + "' (" + names +
-                                   "or an index 0 to " + std::to_string(HostKeyCount - 1) + ")");
+        r.Fail(node->source(), r.Dotted(key) + ": unknown key '" + name->get() + "' (" + names + "or an index 0 to " +
+                                   std::to_string(HostKeyCount - 1) + ")");
     }
     if (!node->is_integer()) {
         r.WrongType(*node, r.Dotted(key), "a key name or an index");
@@ -282,8 +279,8 @@ void ReadHorn(const TableReader& r, std::string_view key, Action& action, const 
         }
     }
     if (!action.horn) {
-        r.Fail(node->source(), r.Dotted(key) + ": expected \"primary\", \"secondary\" or \"music\", found '" +
-                                   text->get() + "'");
+        r.Fail(node->source(),
+               r.Dotted(key) + ": expected \"primary\", \"secondary\" or \"music\", found '" + text->get() + "'");
     }
 }
 
@@ -350,7 +347,8 @@ const Section<TrainSpec>& TrainSection() {
         {"resistance",
          [](const TableReader& r, std::string_view key, TrainSpec& train, const Scenario& sofar) {
              ReadTable(r, key, ResistanceSection(), train, sofar);
-         }, KeyForm::Table},
+         },
+         KeyForm::Table},
     }};
     return section;
 }
@@ -446,30 +444,36 @@ const Section<Scenario>& ScenarioSection() {
         {"run",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadTable(r, key, RunSection(), scenario.run, sofar);
-         }, KeyForm::Table},
+         },
+         KeyForm::Table},
         {"train",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadTable(r, key, TrainSection(), scenario.train, sofar);
-         }, KeyForm::Table},
+         },
+         KeyForm::Table},
         {"signal",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadEach(r, key, SignalSection(), scenario.signals, sofar);
              SortByPosition(scenario.signals);
-         }, KeyForm::Tables},
+         },
+         KeyForm::Tables},
         {"beacon",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadEach(r, key, BeaconSection(), scenario.beacons, sofar);
              SortByPosition(scenario.beacons);
-         }, KeyForm::Tables},
+         },
+         KeyForm::Tables},
         {"station",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadEach(r, key, StationSection(), scenario.stations, sofar);
              SortByPosition(scenario.stations);
-         }, KeyForm::Tables},
+         },
+         KeyForm::Tables},
         {"action",
          [](const TableReader& r, std::string_view key, Scenario& scenario, const Scenario& sofar) {
              ReadEach(r, key, ActionSection(), scenario.actions, sofar);
-         }, KeyForm::Tables},
+         },
+         KeyForm::Tables},
     }};
     return section;
 }

@@ -40,16 +40,16 @@ struct RunSettings {
 
 struct TrainSpec {
     int32_t powerNotches{};
-    int32_t brakeNotches{};  // service notches; the emergency notch is one more
+    int32_t brakeNotches{};            // service notches; the emergency notch is one more
     std::vector<double> acceleration;  // km/h/s per power notch
-    double constantPowerAbove{};  // km/h; above it traction falls as 1/speed
-    double serviceDeceleration{};  // km/h/s at the full service notch
-    double emergencyDeceleration{};  // km/h/s
-    double brakeResponse{};  // s, time constant of the brake cylinder
-    double fullServicePressure{};  // Pa in the brake cylinder at full service
-    double resistanceA{};  // km/h/s
-    double resistanceB{};  // km/h/s per km/h
-    double resistanceC{};  // km/h/s per (km/h)^2
+    double constantPowerAbove{};       // km/h; above it traction falls as 1/speed
+    double serviceDeceleration{};      // km/h/s at the full service notch
+    double emergencyDeceleration{};    // km/h/s
+    double brakeResponse{};            // s, time constant of the brake cylinder
+    double fullServicePressure{};      // Pa in the brake cylinder at full service
+    double resistanceA{};              // km/h/s
+    double resistanceB{};              // km/h/s per km/h
+    double resistanceC{};              // km/h/s per (km/h)^2
 };
 
 struct SignalChange {
@@ -60,7 +60,7 @@ struct SignalChange {
 struct Signal {
     std::string name;
     double at;
-    int32_t aspect;  // shown from the start
+    int32_t aspect;                     // shown from the start
     std::vector<SignalChange> changes;  // sorted by time
 
     // The last change at or before `time`, of several at one time the last listed.
@@ -74,7 +74,7 @@ struct Signal {
 struct Beacon {
     double at;
     int32_t type;
-    int32_t signal;  // fixed value, unless signalOf names a signal
+    int32_t signal;     // fixed value, unless signalOf names a signal
     int signalOf = -1;  // index into Scenario::signals: its aspect when passed
     int32_t optional;
 };
@@ -82,7 +82,7 @@ struct Beacon {
 struct Station {
     std::string name;
     double at;
-    double dwell;  // s between the doors opening and closing
+    double dwell;      // s between the doors opening and closing
     double tolerance;  // m either side of `at`
 };
 
@@ -92,10 +92,10 @@ enum class DoorCommand { None, Open, Close };
 // counted from when the step before it ran; commands run in the order listed.
 struct Action {
     int line = 0;
-    std::optional<double> time;  // s, absolute
-    std::optional<double> at;  // m, position reached
+    std::optional<double> time;   // s, absolute
+    std::optional<double> at;     // m, position reached
     std::optional<double> after;  // s after the previous step
-    bool stopped = false;  // the train stands
+    bool stopped = false;         // the train stands
     std::optional<int32_t> reverser;
     std::optional<int32_t> power;
     std::optional<int32_t> brake;
@@ -112,10 +112,10 @@ struct Scenario {
     std::string path;
     RunSettings run;
     TrainSpec train;
-    std::vector<Beacon> beacons;  // sorted by position
-    std::vector<Signal> signals;  // sorted by position
+    std::vector<Beacon> beacons;    // sorted by position
+    std::vector<Signal> signals;    // sorted by position
     std::vector<Station> stations;  // sorted by position
-    std::vector<Action> actions;  // in script order
+    std::vector<Action> actions;    // in script order
 };
 
 // Reads and checks a scenario file; throws ScenarioError.

@@ -14,11 +14,8 @@ std::string SignalName(const Signal& signal) { return signal.name.empty() ? "" :
 }  // namespace
 
 ScriptedLine::ScriptedLine(const Scenario& scenario, const Layout& layout)
-    : scenario_(scenario),
-      layout_(layout),
-      passedAspect_(scenario.signals.size()),
-      gaveSignal_(scenario.beacons.size()),
-      stationDone_(scenario.stations.size(), false) {}
+    : scenario_(scenario), layout_(layout), passedAspect_(scenario.signals.size()),
+      gaveSignal_(scenario.beacons.size()), stationDone_(scenario.stations.size(), false) {}
 
 int32_t ScriptedLine::SignalOf(const Beacon& beacon, int32_t clock) const {
     return beacon.signalOf >= 0 ? scenario_.signals[static_cast<size_t>(beacon.signalOf)].AspectAt(clock / 1000.0)

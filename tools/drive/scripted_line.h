@@ -39,9 +39,9 @@ private:
     const Layout& layout_;
     size_t nextBeacon_ = 0;
     size_t signalAhead_ = 0;
-    std::optional<int32_t> reportedAspect_;  // the aspect last given to SetSignal
+    std::optional<int32_t> reportedAspect_;             // the aspect last given to SetSignal
     std::vector<std::optional<int32_t>> passedAspect_;  // by signal: its aspect as the train passed it
-    std::vector<std::optional<int32_t>> gaveSignal_;  // by beacon: the Signal it gave as the train passed it
+    std::vector<std::optional<int32_t>> gaveSignal_;    // by beacon: the Signal it gave as the train passed it
     std::vector<bool> stationDone_;
     int openStation_ = -1;
     int64_t doorsOpenedAt_ = 0;

@@ -38,17 +38,17 @@ void ArraysNotice(const std::string& path, const Layout& layout) {
 bool ReadNamedSettings(const std::string& path, Layout& layout) {
     std::string text;
     switch (platform::ReadSettingsFile(path, text)) {
-    case platform::FileFound::Read:
-        return host::ReadHostSettingsText(text.data(), text.size(), path.c_str(), layout, stderr);
-    case platform::FileFound::Folder:
-        std::cerr << path << ": is a folder, not a settings file\n";
-        return false;
-    case platform::FileFound::Special:
-        std::cerr << path << ": is not a regular file (a device, pipe or socket), not a settings file\n";
-        return false;
-    case platform::FileFound::Absent:
-    case platform::FileFound::Unreadable:
-        break;
+        case platform::FileFound::Read:
+            return host::ReadHostSettingsText(text.data(), text.size(), path.c_str(), layout, stderr);
+        case platform::FileFound::Folder:
+            std::cerr << path << ": is a folder, not a settings file\n";
+            return false;
+        case platform::FileFound::Special:
+            std::cerr << path << ": is not a regular file (a device, pipe or socket), not a settings file\n";
+            return false;
+        case platform::FileFound::Absent:
+        case platform::FileFound::Unreadable:
+            break;
     }
     std::cerr << path << ": cannot read the settings file\n";
     return false;

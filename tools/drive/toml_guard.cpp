@@ -54,10 +54,16 @@ public:
                 ReadAhead();
             }
             switch (in_) {
-                case In::Code: StepCode(); break;
-                case In::Comment: StepComment(); break;
+                case In::Code:
+                    StepCode();
+                    break;
+                case In::Comment:
+                    StepComment();
+                    break;
                 case In::String:
-                case In::MultiLineString: StepString(); break;
+                case In::MultiLineString:
+                    StepString();
+                    break;
             }
         }
     }
@@ -226,10 +232,10 @@ private:
     size_t start_;  // past a byte order mark, which toml++ skips
     size_t i_ = 0;
     In in_ = In::Code;
-    char quote_ = 0;  // '"' (with escapes) or '\''
-    bool trimming_ = false;  // after a line-ending backslash, up to the next non-blank
+    char quote_ = 0;          // '"' (with escapes) or '\''
+    bool trimming_ = false;   // after a line-ending backslash, up to the next non-blank
     bool readAhead_ = false;  // in what the library reads ahead of a number or date
-    int heldOpen_ = 0;  // characters for which that cannot end
+    int heldOpen_ = 0;        // characters for which that cannot end
     // The nesting: the key dots of each enclosing bracket or brace, those of
     // the level within the innermost, their sum, the dots of the key being
     // read, and the depth of the table that the last header opened.
@@ -238,14 +244,12 @@ private:
     size_t keySum_ = 0;
     size_t dots_ = 0;
     size_t table_ = 0;
-    bool header_ = false;  // in a [table] or [[array]] header
+    bool header_ = false;   // in a [table] or [[array]] header
     bool inValue_ = false;  // after a top-level key's =, to the end of its line
 };
 
 }  // namespace
 
-void RefuseWhatTomlCannotRead(std::string_view text, const std::string& path) {
-    LibraryFaultGuard(text, path).Check();
-}
+void RefuseWhatTomlCannotRead(std::string_view text, const std::string& path) { LibraryFaultGuard(text, path).Check(); }
 
 }  // namespace cabatc::drive

@@ -14,16 +14,26 @@ namespace {
 
 std::string TypeName(const toml::node& node) {
     switch (node.type()) {
-        case toml::node_type::string: return "a string";
-        case toml::node_type::integer: return "an integer";
-        case toml::node_type::floating_point: return "a number with a fraction";
-        case toml::node_type::boolean: return "true or false";
-        case toml::node_type::table: return "a table";
-        case toml::node_type::array: return "an array";
-        case toml::node_type::date: return "a date";
-        case toml::node_type::time: return "a time";
-        case toml::node_type::date_time: return "a date-time";
-        default: return "nothing";
+        case toml::node_type::string:
+            return "a string";
+        case toml::node_type::integer:
+            return "an integer";
+        case toml::node_type::floating_point:
+            return "a number with a fraction";
+        case toml::node_type::boolean:
+            return "true or false";
+        case toml::node_type::table:
+            return "a table";
+        case toml::node_type::array:
+            return "an array";
+        case toml::node_type::date:
+            return "a date";
+        case toml::node_type::time:
+            return "a time";
+        case toml::node_type::date_time:
+            return "a date-time";
+        default:
+            return "nothing";
     }
 }
 
@@ -44,8 +54,8 @@ toml::table ParseToml(std::string_view text, const std::string& path) {
         return toml::parse(text, path);
     } catch (const toml::parse_error& error) {
         throw ReadError(path + ":" + std::to_string(error.source().begin.line) + ":" +
-                        std::to_string(error.source().begin.column) + ": syntax error: " +
-                        std::string(error.description()));
+                        std::to_string(error.source().begin.column) +
+                        ": syntax error: " + std::string(error.description()));
     }
 }
 
@@ -82,7 +92,8 @@ void TableReader::AllowOnly(std::span<const AllowedKey> allowed) const {
     }
     std::string nearest;
     if (const auto name = text::NearestName(unknown->str(), names)) {
-        const AllowedKey& key = allowed[static_cast<size_t>(std::find(names.begin(), names.end(), *name) - names.begin())];
+        const AllowedKey& key =
+            allowed[static_cast<size_t>(std::find(names.begin(), names.end(), *name) - names.begin())];
         nearest = key.form == KeyForm::Table    ? "[" + Dotted(key.name) + "]"
                   : key.form == KeyForm::Tables ? "[[" + Dotted(key.name) + "]]"
                                                 : std::string(key.name);
@@ -193,8 +204,8 @@ double TableReader::RealOf(const toml::node& node, const std::string& name, doub
         WrongType(node, name, "a number");
     }
     if (!std::isfinite(value) || value < min || value > max) {
-        Fail(node.source(), name + ": " + Number(value) + " is out of range (" + Number(min) + " to " +
-                                Number(max) + ")");
+        Fail(node.source(),
+             name + ": " + Number(value) + " is out of range (" + Number(min) + " to " + Number(max) + ")");
     }
     return value;
 }
@@ -206,8 +217,8 @@ int32_t TableReader::IntOf(const toml::node& node, const std::string& name, int3
     }
     const int64_t value = integer->get();
     if (value < min || value > max) {
-        Fail(node.source(), name + ": " + std::to_string(value) + " is out of range (" + std::to_string(min) +
-                                " to " + std::to_string(max) + ")");
+        Fail(node.source(), name + ": " + std::to_string(value) + " is out of range (" + std::to_string(min) + " to " +
+                                std::to_string(max) + ")");
     }
     return static_cast<int32_t>(value);
 }
@@ -217,8 +228,8 @@ void TableReader::WrongType(const toml::node& node, const std::string& name, con
 }
 
 void TableReader::Fail(const toml::source_region& where, const std::string& what) const {
-    throw ReadError(file_ + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) +
-                    ": " + what);
+    throw ReadError(file_ + ":" + std::to_string(where.begin.line) + ":" + std::to_string(where.begin.column) + ": " +
+                    what);
 }
 
 void TableReader::Require(std::string_view key, const char* meaning) const {

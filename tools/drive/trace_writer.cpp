@@ -78,12 +78,13 @@ private:
 }  // namespace
 
 void AppendTraceHeading(std::string& trace, const Layout& layout, bool lineCells) {
-    trace += "time_ms,position_m,speed_kmh,bc_pressure_pa,power,brake,reverser,"
-             "power_out,brake_out,reverser_out";
+    trace +=
+        "time_ms,position_m,speed_kmh,bc_pressure_pa,power,brake,reverser,"
+        "power_out,brake_out,reverser_out";
     for (int output = 0; output < PanelOutputCount; ++output) {
         const int32_t index = layout.panel[output];
-        trace += index != NoIndex ? ",panel_" + std::to_string(index)
-                                  : std::string(",panel_none_") + PanelMap[output].name;
+        trace +=
+            index != NoIndex ? ",panel_" + std::to_string(index) : std::string(",panel_none_") + PanelMap[output].name;
     }
     trace += lineCells ? ",sounds,line_limit_kmh,signal_aspect,to_stop_m\n" : ",sounds\n";
 }
@@ -95,9 +96,8 @@ void TraceRows::Append(std::string& trace, const HostFrame& frame, const Layout&
     // The numbers that are slow to write, written again only when they change
     // (bit for bit): a train that stands, coasts or holds its brake repeats them.
     row.AddText(position_.Text(frame.position, [](char* at, char* end, double v) { return FixedText(at, end, v, 3); }));
-    row.AddText(speed_.Text(frame.vehicle.Speed, [](char* at, char* end, float v) {
-        return std::to_chars(at, end, v).ptr;
-    }));
+    row.AddText(
+        speed_.Text(frame.vehicle.Speed, [](char* at, char* end, float v) { return std::to_chars(at, end, v).ptr; }));
     row.AddText(pressure_.Text(static_cast<double>(frame.vehicle.BcPressure),
                                [](char* at, char* end, double v) { return FixedText(at, end, v, 0); }));
     row.Add(frame.driver.power);

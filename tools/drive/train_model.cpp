@@ -54,7 +54,8 @@ double TrainModel::Braking(double magnitude) const {
 // train's mass (motor cars and trailers).
 double TrainModel::Resistance(double magnitude) const {
     if (file_ != nullptr) {
-        const double mass = 1000.0 * (file_->motorCarMass * file_->motorCars + file_->trailerCarMass * file_->trailerCars);
+        const double mass =
+            1000.0 * (file_->motorCarMass * file_->motorCars + file_->trailerCarMass * file_->trailerCars);
         const double v = magnitude / KmhPerMs;
         const double drag =
             mass > 0.0 ? 0.5 * AirDensity * file_->resistance.aerodynamicDrag * FrontalArea * v * v / mass : 0.0;
@@ -71,9 +72,8 @@ void TrainModel::Advance(const HandleCommand& handles, bool doorsOpen, double dt
     // The cylinder pressure is what brakes: it follows the notch with a lag,
     // and the emergency notch asks for more than full service.
     const double fullService = spec_.fullServicePressure;
-    const double target = brake == emergency
-                              ? fullService * spec_.emergencyDeceleration / spec_.serviceDeceleration
-                              : fullService * brake / spec_.brakeNotches;
+    const double target = brake == emergency ? fullService * spec_.emergencyDeceleration / spec_.serviceDeceleration
+                                             : fullService * brake / spec_.brakeNotches;
     const double follow = spec_.brakeResponse > 0.0 ? 1.0 - same_math::Exp(-dt / spec_.brakeResponse) : 1.0;
     bcPressure_ += (target - bcPressure_) * follow;
     const double braking = Braking(std::abs(speed_));

@@ -29,8 +29,8 @@ public:
     // moved to a station it passes.
     void Launch(double speed) { speed_ = speed; }
 
-    double Position() const { return position_; }  // m
-    double Speed() const { return speed_; }  // km/h, negative when running backwards
+    double Position() const { return position_; }      // m
+    double Speed() const { return speed_; }            // km/h, negative when running backwards
     double BcPressure() const { return bcPressure_; }  // Pa
 
 private:

@@ -19,14 +19,15 @@ namespace {
 constexpr double Step = 0.02;  // s
 
 // Three notches: a0, a1, v1, v2, e (a version 2.0 file).
-constexpr const char* TrainDat = "OPENBVE\n"
-                                 "#ACCELERATION\n"
-                                 "1.0, 0.8, 20, 50, 1.5\n"
-                                 "2.0, 2.4, 30, 60, 2.0\n"
-                                 "3.0, 2.6, 35, 80, 2.5\n"
-                                 "#PERFORMANCE\n"
-                                 "3.6\n0.35\n0\n0\n0\n"
-                                 "#HANDLE\n0\n3\n8\n";
+constexpr const char* TrainDat =
+    "OPENBVE\n"
+    "#ACCELERATION\n"
+    "1.0, 0.8, 20, 50, 1.5\n"
+    "2.0, 2.4, 30, 60, 2.0\n"
+    "3.0, 2.6, 35, 80, 2.5\n"
+    "#PERFORMANCE\n"
+    "3.6\n0.35\n0\n0\n0\n"
+    "#HANDLE\n0\n3\n8\n";
 
 // The documented acceleration of one #ACCELERATION line at x km/h.
 double Documented(double a0, double a1, double v1, double v2, double e, double x) {
@@ -91,10 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
 class TrainDat122Power : public testing::TestWithParam<double> {};
 
 TEST_P(TrainDat122Power, ConvertsItsExponentAsDocumented) {
-    const route::TrainFile file =
-        route::ParseTrain("BVE1220000\n#ACCELERATION\n2.0, 2.0, 30, 50, 0.98\n#PERFORMANCE\n3.6\n0.35\n0\n0\n0\n"
-                          "#HANDLE\n0\n1\n8\n",
-                          "train.dat");
+    const route::TrainFile file = route::ParseTrain(
+        "BVE1220000\n#ACCELERATION\n2.0, 2.0, 30, 50, 0.98\n#PERFORMANCE\n3.6\n0.35\n0\n0\n0\n"
+        "#HANDLE\n0\n1\n8\n",
+        "train.dat");
     const TrainSpec spec = TrainSpecOf(file);
     TrainModel model(spec, 0.0, &file);
     const Gain gain = GainAt(model, 1, GetParam());
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(AboveV2, TrainDat122Power, testing::Values(20.0, 40.0, 
 
 struct BrakeRow {
     const char* name;
-    int32_t notch;  // 9: the emergency notch
+    int32_t notch;        // 9: the emergency notch
     double deceleration;  // km/h/s once the cylinder has settled
     friend void PrintTo(const BrakeRow& row, std::ostream* os) { *os << row.name; }
 };
@@ -156,9 +157,10 @@ route::TrainFile Vehicle() {
     train.power.assign(2, route::DefaultPower);
     train.powerForce = {{0, 40, 100}, {{20000, 20000, 5000}, {40000, 40000, 16000}}, {}};
     // The electric brake fades below 5 km/h; the air brake makes it up.
-    train.brakeForce = {{0, 5, 60, 120},
-                        {{0, 10000, 10000, 5000}, {0, 20000, 20000, 10000}, {0, 30000, 30000, 15000}, {0, 40000, 40000, 20000}},
-                        {}};
+    train.brakeForce = {
+        {0, 5, 60, 120},
+        {{0, 10000, 10000, 5000}, {0, 20000, 20000, 10000}, {0, 30000, 30000, 15000}, {0, 40000, 40000, 20000}},
+        {}};
     return train;
 }
 constexpr double Mass = 2 * 30000 * 1.1 + 2 * 25000 * 1.04;  // kg

@@ -130,8 +130,8 @@ ReportSounds EmbedTrainSounds(std::span<const TrainSound> sounds, const Layout& 
             neverCommanded.push_back(sound.index);
             continue;
         }
-        const std::string what = "train sound " + std::to_string(sound.index) + " (" + SoundMap[output].label +
-                                 "), " + sound.source + ": " + sound.path + ": ";
+        const std::string what = "train sound " + std::to_string(sound.index) + " (" + SoundMap[output].label + "), " +
+                                 sound.source + ": " + sound.path + ": ";
         if (const auto first = named.find(sound.index); first != named.end()) {
             leftOut.push_back(what + "the sound has a file already (" + first->second + "), which the report plays");
             continue;
@@ -150,9 +150,10 @@ ReportSounds EmbedTrainSounds(std::span<const TrainSound> sounds, const Layout& 
         out.embedded.push_back(std::move(embedded));
     }
     const size_t count = out.embedded.size();
-    std::string summary = "train sounds: " +
-                          (count == 0 ? std::string("no file") : std::to_string(count) + (count == 1 ? " file" : " files")) +
-                          " in the report" + (count == 0 ? "" : " (" + SizeText(total) + "), played with the cab view");
+    std::string summary =
+        "train sounds: " +
+        (count == 0 ? std::string("no file") : std::to_string(count) + (count == 1 ? " file" : " files")) +
+        " in the report" + (count == 0 ? "" : " (" + SizeText(total) + "), played with the cab view");
     if (!neverCommanded.empty()) {
         summary += std::string("; left out, as the plug-in never commands ") +
                    (neverCommanded.size() == 1 ? "it: sound " : "them: sounds ");

@@ -17,8 +17,8 @@ namespace cabatc::drive {
 
 // One file of the train's sound list.
 struct TrainSound {
-    int32_t index;  // the plug-in's sound index
-    std::string path;  // the wav file, resolved (UTF-8); may not exist
+    int32_t index;       // the plug-in's sound index
+    std::string path;    // the wav file, resolved (UTF-8); may not exist
     std::string source;  // where the train names it, "FILE:LINE", for messages
 };
 
@@ -26,18 +26,18 @@ struct TrainSound {
 struct EmbeddedSound {
     int32_t index;
     std::string source;
-    std::string name;  // the file's name, without its folder
+    std::string name;                // the file's name, without its folder
     std::vector<unsigned char> wav;  // the whole file
 };
 
 struct ReportSounds {
     std::vector<EmbeddedSound> embedded;  // in the order of the train's list
-    std::vector<std::string> notes;  // events of the drive's start; none for an empty list
+    std::vector<std::string> notes;       // events of the drive's start; none for an empty list
 };
 
 // The report's limits on what it embeds: the page holds each file as base64,
 // a third larger again. Short chimes and loops take a few tens of KiB.
-inline constexpr size_t SoundFileLimit = size_t{2} << 20U;  // bytes, a file
+inline constexpr size_t SoundFileLimit = size_t{2} << 20U;   // bytes, a file
 inline constexpr size_t SoundTotalLimit = size_t{8} << 20U;  // bytes, all files together
 
 // The [Ats] files of the train's sound list `soundFile` (a BVE 5/6 vehicle

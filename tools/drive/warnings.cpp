@@ -46,7 +46,8 @@ std::vector<std::string> SumUp(const std::vector<Warning>& warnings) {
         if (warning.kind.empty() || kind->second.count == 1) {
             lines.push_back(warning.text);
         } else if (kind->second.count > 0) {
-            const std::string most = kind->second.overBy > 0.0 ? " by up to " + Fixed(kind->second.overBy, 1) + " km/h" : "";
+            const std::string most =
+                kind->second.overBy > 0.0 ? " by up to " + Fixed(kind->second.overBy, 1) + " km/h" : "";
             lines.push_back(std::to_string(kind->second.count) + " \u00d7 " + warning.kind + most + ", " +
                             Grouped(kind->second.from) + "\u2013" + Grouped(kind->second.to) + " m");
             kind->second.count = 0;  // said

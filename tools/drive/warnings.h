@@ -12,7 +12,7 @@ namespace cabatc::drive {
 struct Warning {
     std::string text;  // as events.txt gives it, without the mark
     std::string kind;  // what its repeats share, e.g. "ATC emergency brake at the 25 km/h limit"; empty for none
-    double position;  // m, of the front
+    double position;   // m, of the front
     // A warning of a stretch (over a limit): where it began, and by how much
     // at most the train was over, km/h.
     std::optional<double> from = std::nullopt;

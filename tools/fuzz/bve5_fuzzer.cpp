@@ -33,7 +33,6 @@ namespace bve5 = cabatc::route::bve5;
 
 void Expect(bool holds, const char* what) { cabatc::fuzz::Expect("bve5 readers", holds, what); }
 
-
 template <typename T>
 bool InOrder(const std::vector<T>& items, double end) {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -54,7 +53,8 @@ void Check(const bve5::MapFile& map) {
     Expect(InOrder(map.signals, map.end), "signals out of order, past the end or without their place");
     Expect(InOrder(map.stops, map.end), "stops out of order, past the end or without their place");
     Expect(InOrder(map.limits, map.end), "limits out of order, past the end or without their place");
-    Expect(InOrder(map.preTrain, map.end), "preceding train's passes out of order, past the end or without their place");
+    Expect(InOrder(map.preTrain, map.end),
+           "preceding train's passes out of order, past the end or without their place");
     for (const auto& section : map.sections) {
         Expect(!section.signals.empty(), "a section without signal indexes");
         Expect(std::all_of(section.signals.begin(), section.signals.end(), [](int32_t index) { return index >= 0; }),
@@ -96,12 +96,11 @@ void Check(const bve5::MapFile& map) {
 }
 
 bool Same(const bve5::MapFile& a, const bve5::MapFile& b) {
-    const auto beaconsEqual = std::equal(a.beacons.begin(), a.beacons.end(), b.beacons.begin(), b.beacons.end(),
-                                         [](const auto& x, const auto& y) {
-                                             return x.at == y.at && x.type == y.type && x.optional == y.optional &&
-                                                    x.section == y.section && x.reference == y.reference &&
-                                                    x.where.line == y.where.line;
-                                         });
+    const auto beaconsEqual = std::equal(
+        a.beacons.begin(), a.beacons.end(), b.beacons.begin(), b.beacons.end(), [](const auto& x, const auto& y) {
+            return x.at == y.at && x.type == y.type && x.optional == y.optional && x.section == y.section &&
+                   x.reference == y.reference && x.where.line == y.where.line;
+        });
     return beaconsEqual && a.sections.size() == b.sections.size() && a.stops.size() == b.stops.size() &&
            a.limits.size() == b.limits.size() && a.end == b.end && a.skipped == b.skipped &&
            a.warnings.kept.size() == b.warnings.kept.size();
@@ -118,10 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string path = std::string(CABATC_BVE5_TESTDATA) + "/fuzz.txt";
     // The seed comes from the input, so that rand() and the scenario's picks vary.
-    const uint32_t seed = std::accumulate(text.begin(), text.end(), uint32_t{2166136261},
-                                          [](uint32_t hash, char c) {
-                                              return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
-                                          });
+    const uint32_t seed = std::accumulate(text.begin(), text.end(), uint32_t{2166136261}, [](uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
     Refused([&] {
         const bve5::MapFile map = bve5::ParseMap(text, path, seed);
         Check(map);
@@ -146,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     Refused([&] {
         const bve5::ScenarioFile scenario = bve5::ParseScenario(text, path, seed);
-        Expect(!scenario.route.path.empty() && !scenario.vehicle.path.empty(), "a scenario without its route or vehicle");
+        Expect(!scenario.route.path.empty() && !scenario.vehicle.path.empty(),
+               "a scenario without its route or vehicle");
         for (const auto& choice : scenario.route.choices) {
             Expect(choice.weight > 0 && std::isfinite(choice.weight), "a choice's weight that is not above 0");
         }

@@ -17,9 +17,9 @@ namespace cabatc::fuzz {
 
 // The calls are those of the call logs, so that a log converts call for call.
 using Op = replay::CallKind;
+using host::FloatFromBits;
 using replay::NullPanel;
 using replay::NullSound;
-using host::FloatFromBits;
 
 inline constexpr int MaxWords = 5;
 
@@ -28,8 +28,8 @@ constexpr int WordCount(Op op) {
         case Op::SetVehicleSpec:
             return 5;  // BrakeNotchCount and the four other fields
         case Op::Initialize:
-            return 2;  // start code, seed
-        case Op::Elapse:  // Speed bits, Time, BcPressure bits, the null arrays
+            return 2;            // start code, seed
+        case Op::Elapse:         // Speed bits, Time, BcPressure bits, the null arrays
         case Op::SetBeaconData:  // Type, Signal, Distance, Optional
             return 4;
         case Op::SetPower:

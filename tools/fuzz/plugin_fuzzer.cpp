@@ -26,14 +26,14 @@ using cabatc::PluginState;
 using cabatc::fuzz::Call;
 using cabatc::fuzz::Op;
 
-using cabatc::host::Canary;
 using cabatc::Layout;
 using cabatc::NoIndex;
+using cabatc::host::Canary;
 
 bool IsFlag(int32_t value) { return value == 0 || value == 1; }
 bool IsSoundCommand(int32_t value) {
-    return value == cabatc::SoundStop || value == cabatc::SoundLoop ||
-           value == cabatc::SoundPlayOnce || value == cabatc::SoundContinue;
+    return value == cabatc::SoundStop || value == cabatc::SoundLoop || value == cabatc::SoundPlayOnce ||
+           value == cabatc::SoundContinue;
 }
 // The output that a layout sends to each element of an array, or -1.
 template <size_t N>
@@ -109,9 +109,7 @@ const auto& SoundCommands(const PluginState& s) { return s.SoundCommand; }
 class FuzzRun {
 public:
     explicit FuzzRun(const Layout& layout)
-        : layout_(layout),
-          arraySize_(layout.arraySize),
-          panel_(new int32_t[static_cast<size_t>(layout.arraySize)]),
+        : layout_(layout), arraySize_(layout.arraySize), panel_(new int32_t[static_cast<size_t>(layout.arraySize)]),
           sound_(new int32_t[static_cast<size_t>(layout.arraySize)]) {
         FreshLibrary();
     }
@@ -217,8 +215,8 @@ private:
         vehicle.Speed = cabatc::fuzz::FloatFromBits(speedBits);
         vehicle.Time = time;
         vehicle.BcPressure = cabatc::fuzz::FloatFromBits(pressureBits);
-        const cabatc::HandleCommand command = cabatc::Elapse(
-            s_, vehicle, nullPanel ? nullptr : panel_.get(), nullSound ? nullptr : sound_.get());
+        const cabatc::HandleCommand command =
+            cabatc::Elapse(s_, vehicle, nullPanel ? nullptr : panel_.get(), nullSound ? nullptr : sound_.get());
 
         Expect(command.Brake == s_.BrakeOutput, "HandleCommand.Brake is not BrakeOutput");
         Expect(command.Power == s_.PowerNotch && s_.PowerOutput == s_.PowerNotch,
@@ -309,7 +307,7 @@ private:
         }
     }
 
-    Layout layout_;  // what every Load loads
+    Layout layout_;   // what every Load loads
     Layout inForce_;  // the built-in layout until the first Load, then layout_
     int arraySize_;
     PluginState s_{};

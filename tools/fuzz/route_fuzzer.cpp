@@ -28,7 +28,6 @@ void Expect(bool holds, const char* what) {
     }
 }
 
-
 template <typename T>
 bool InOrder(const std::vector<T>& items, double end) {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -87,10 +86,9 @@ bool Same(const RouteFile& a, const RouteFile& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The seed comes from the input, so that $Rnd and $Include choices vary.
-    const uint32_t seed = std::accumulate(text.begin(), text.end(), uint32_t{2166136261},
-                                          [](uint32_t hash, char c) {
-                                              return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
-                                          });
+    const uint32_t seed = std::accumulate(text.begin(), text.end(), uint32_t{2166136261}, [](uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
     // The name gives the syntax.
     for (const char* path : {"fuzz.csv", "fuzz.rw"}) {
         try {

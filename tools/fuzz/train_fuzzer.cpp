@@ -45,7 +45,8 @@ void Check(const TrainFile& train) {
         }
         for (int step = 0; step <= 32; ++step) {
             const double acceleration = cabatc::route::AccelerationAt(curve, step * 12.5);
-            Expect(std::isfinite(acceleration) && acceleration >= 0, "an acceleration that is not finite and 0 or more");
+            Expect(std::isfinite(acceleration) && acceleration >= 0,
+                   "an acceleration that is not finite and 0 or more");
         }
     }
 }

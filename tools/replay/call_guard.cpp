@@ -46,8 +46,8 @@ public:
     Message& operator<<(long number) {
         char digits[24];
         size_t count = 0;
-        unsigned long magnitude = number < 0 ? 0UL - static_cast<unsigned long>(number)
-                                             : static_cast<unsigned long>(number);
+        unsigned long magnitude =
+            number < 0 ? 0UL - static_cast<unsigned long>(number) : static_cast<unsigned long>(number);
         do {
             digits[count++] = static_cast<char>('0' + static_cast<int>(magnitude % 10UL));
             magnitude /= 10UL;
@@ -83,8 +83,8 @@ void PutWildIndex(Message& message, uintptr_t address) {
     const char* which = nullptr;
     long index = 0;
     if (WildIndex(address, &which, &index)) {
-        message << ": it reached " << which << " index " << index << ", " <<
-            (index < 0 ? "before the array and its guard" : "beyond the array and its guard");
+        message << ": it reached " << which << " index " << index << ", "
+                << (index < 0 ? "before the array and its guard" : "beyond the array and its guard");
     }
 }
 
@@ -218,8 +218,7 @@ bool OutputIsUsable(const char* outPath, FILE* log) {
     }
     struct stat in {};
     if (fstat(fileno(log), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
-        fprintf(stderr, "cabatc-replay: %s: is the log itself; the trace would replace it\n",
-                outPath);
+        fprintf(stderr, "cabatc-replay: %s: is the log itself; the trace would replace it\n", outPath);
         return false;
     }
     return true;
@@ -251,8 +250,7 @@ FILE* CreatePartial(const char* outPath) {
         PartialExists = file >= 0 ? 1 : 0;
     }
     if (file < 0) {
-        fprintf(stderr, "cabatc-replay: %s: cannot write the trace: %s\n", PartialPath,
-                strerror(error));
+        fprintf(stderr, "cabatc-replay: %s: cannot write the trace: %s\n", PartialPath, strerror(error));
         return nullptr;
     }
     Partial = fdopen(file, "wb");
@@ -282,8 +280,7 @@ bool FinishPartial(const char* outPath, bool keep) {
             if (committed) {
                 PartialExists = 0;
             } else {
-                fprintf(stderr, "cabatc-replay: %s: cannot rename the trace: %s\n", outPath,
-                        strerror(errno));
+                fprintf(stderr, "cabatc-replay: %s: cannot rename the trace: %s\n", outPath, strerror(errno));
             }
         }
         RemovePartial();
@@ -382,22 +379,20 @@ bool OutputIsUsable(const char* outPath, FILE* log) {
         fprintf(stderr, "cabatc-replay: %s: is a directory, not a trace file\n", outPath);
         return false;
     }
-    HANDLE out = CreateFileW(WidePath(outPath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE out = CreateFileW(WidePath(outPath), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
         return true;
     }
     BY_HANDLE_FILE_INFORMATION a{};
     BY_HANDLE_FILE_INFORMATION b{};
     bool same = GetFileInformationByHandle(out, &a) != 0 &&
-                GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log))),
-                                           &b) != 0 &&
-                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-                a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+                GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log))), &b) != 0 &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
     CloseHandle(out);
     if (same) {
-        fprintf(stderr, "cabatc-replay: %s: is the log itself; the trace would replace it\n",
-                outPath);
+        fprintf(stderr, "cabatc-replay: %s: is the log itself; the trace would replace it\n", outPath);
         return false;
     }
     return true;
@@ -417,8 +412,8 @@ FILE* CreatePartial(const char* outPath) {
         Hex(suffix, tag & 0xFFFFFFU, 6);
         strcpy(PartialPath, outPath);
         strcat(PartialPath, suffix.Text());
-        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, PartialPath, -1, PartialPathWide,
-                                WidePathCapacity) == 0) {
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, PartialPath, -1, PartialPathWide, WidePathCapacity) ==
+            0) {
             break;  // not a path the system can take
         }
         file = _wopen(PartialPathWide, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -454,8 +449,7 @@ bool FinishPartial(const char* outPath, bool keep) {
         if (committed) {
             PartialExists = 0;
         } else {
-            fprintf(stderr, "cabatc-replay: %s: cannot rename the trace (error %lu)\n", outPath,
-                    GetLastError());
+            fprintf(stderr, "cabatc-replay: %s: cannot rename the trace (error %lu)\n", outPath, GetLastError());
         }
     }
     RemovePartial();

@@ -28,7 +28,7 @@ namespace cabatc::replay {
 struct CallInProgress {
     const char* volatile name;  // null between calls
     volatile int line;
-    volatile unsigned serial;   // counts the calls begun
+    volatile unsigned serial;  // counts the calls begun
 };
 extern CallInProgress CurrentCall;
 

@@ -49,8 +49,7 @@ static_assert(RowsNameTheExports());
 char Reason[MaxLineLength + 200];
 
 // Fills Reason from a format whose %s take the texts in turn; returns false.
-bool Refuse(const char* format, const char* first = "", const char* second = "",
-            const char* third = "") {
+bool Refuse(const char* format, const char* first = "", const char* second = "", const char* third = "") {
     const char* texts[] = {first, second, third};
     size_t next = 0;
     char* out = Reason;
@@ -176,8 +175,7 @@ bool ParseFloatBits(const char* text, int32_t* bits) {
         }
     }
     if (!wellFormed || *p != '\0') {
-        return Refuse("\"%s\" is not a float (0x and eight hex digits, nan, inf or a decimal)",
-                      text);
+        return Refuse("\"%s\" is not a float (0x and eight hex digits, nan, inf or a decimal)", text);
     }
     // Nearest double, then nearest float.
     float value = static_cast<float>(strtod(text, nullptr));
@@ -261,8 +259,7 @@ bool ParseLine(char* line, Call* call) {
         const char* counts[] = {"no arguments", "1 argument",  "2 arguments",
                                 "3 arguments",  "4 arguments", "5 arguments"};
         if (syntax->shortCount >= 0) {
-            return Refuse("%s takes %s or %s", syntax->name, counts[syntax->shortCount],
-                          counts[expected]);
+            return Refuse("%s takes %s or %s", syntax->name, counts[syntax->shortCount], counts[expected]);
         }
         return Refuse("%s takes %s", syntax->name, counts[expected]);
     }

@@ -16,8 +16,7 @@ namespace cabatc::replay {
 // The calls of the log: the exports, then what the log adds.
 #define CABATC_CALL_KIND(Name, Return, Parameters, Arguments) Name,
 enum class CallKind : uint8_t {
-    CABATC_PLUGIN_EXPORTS(CABATC_CALL_KIND)
-    Reload,  // not an export: unload the library and load it again
+    CABATC_PLUGIN_EXPORTS(CABATC_CALL_KIND) Reload,  // not an export: unload the library and load it again
 };
 #undef CABATC_CALL_KIND
 inline constexpr int CallKindCount = static_cast<int>(CallKind::Reload) + 1;
@@ -54,8 +53,7 @@ struct LogPosition {
 // printed to `errors`.
 class LogReader {
 public:
-    LogReader(const char* path, FILE* file, FILE* errors = stderr)
-        : path_(path), file_(file), errors_(errors) {}
+    LogReader(const char* path, FILE* file, FILE* errors = stderr) : path_(path), file_(file), errors_(errors) {}
 
     bool Next(Call* call);
 

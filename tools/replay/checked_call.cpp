@@ -58,8 +58,7 @@ CabatcCheckedCall:
 )");
 
 // The offsets that the thunk spells out.
-static_assert(offsetof(CallRecord, returnAddress) == 8 &&
-              offsetof(CallRecord, callerRegisters) == 12 &&
+static_assert(offsetof(CallRecord, returnAddress) == 8 && offsetof(CallRecord, callerRegisters) == 12 &&
               offsetof(CallRecord, entryStack) == 28 && offsetof(CallRecord, exitStack) == 32 &&
               offsetof(CallRecord, exitRegisters) == 36);
 
@@ -91,14 +90,13 @@ bool CalleeKeptConvention(const LogPosition& at, const char* name) {
         fprintf(stderr,
                 "%s:%d: %s: the stack pointer is %d bytes off after the call (the callee "
                 "popped %d of the %u bytes of arguments; not __stdcall?)\n",
-                at.path, at.line, name, offset, static_cast<int32_t>(r.exitStack - r.entryStack),
-                r.argumentBytes);
+                at.path, at.line, name, offset, static_cast<int32_t>(r.exitStack - r.entryStack), r.argumentBytes);
         kept = false;
     }
     for (int i = 0; i < 4; ++i) {
         if (r.exitRegisters[i] != Sentinels[i]) {
-            fprintf(stderr, "%s:%d: %s: %s was not preserved (0x%08x before, 0x%08x after)\n",
-                    at.path, at.line, name, RegisterNames[i], Sentinels[i], r.exitRegisters[i]);
+            fprintf(stderr, "%s:%d: %s: %s was not preserved (0x%08x before, 0x%08x after)\n", at.path, at.line, name,
+                    RegisterNames[i], Sentinels[i], r.exitRegisters[i]);
             kept = false;
         }
     }

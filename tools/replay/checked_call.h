@@ -53,8 +53,8 @@ bool CalleeKeptConvention(const LogPosition& at, const char* name);
 // host a broken calling convention is reported, as from the call `name` at
 // `at`, and sets `fault`.
 template <typename Function, typename... Arguments>
-auto CheckedCall(const LogPosition& at, const char* name, bool& fault, Function function,
-                 Arguments... arguments) -> decltype(function(arguments...)) {
+auto CheckedCall(const LogPosition& at, const char* name, bool& fault, Function function, Arguments... arguments)
+    -> decltype(function(arguments...)) {
 #if CABATC_REPLAY_CHECKS_REGISTERS
     AimCheckedCall(reinterpret_cast<uint32_t>(function), StackBytes(function));
     auto checked = reinterpret_cast<Function>(&CabatcCheckedCall);

@@ -32,8 +32,7 @@ EXPORT void CABATC_CALL Dispose() {}
 EXPORT int CABATC_CALL GetPluginVersion() { return cabatc::PluginInterfaceVersion; }
 EXPORT void CABATC_CALL SetVehicleSpec(cabatc::VehicleSpec /*spec*/) {}
 EXPORT void CABATC_CALL Initialize(int /*startCode*/) {}
-EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState /*vehicle*/, int* panel,
-                                                int* sound) {
+EXPORT cabatc::HandleCommand CABATC_CALL Elapse(cabatc::VehicleState /*vehicle*/, int* panel, int* sound) {
 #ifdef CABATC_CRASHES
     int* volatile nowhere = nullptr;  // volatile: the store is made, and faults
     // cppcheck-suppress nullPointer

@@ -61,10 +61,8 @@ int32_t* MapPages(uintptr_t accessible) {
     return reinterpret_cast<int32_t*>(mapping + GuardBytes);
 }
 
-void ReportStray(const LogPosition& at, const char* which, int index, int32_t value,
-                 const char* where) {
-    fprintf(stderr, "%s:%d: Elapse wrote %d to %s index %d, %s\n", at.path, at.line, value,
-            which, index, where);
+void ReportStray(const LogPosition& at, const char* which, int index, int32_t value, const char* where) {
+    fprintf(stderr, "%s:%d: Elapse wrote %d to %s index %d, %s\n", at.path, at.line, value, which, index, where);
 }
 
 }  // namespace
@@ -127,8 +125,7 @@ bool GuardedArray::CheckFrame(const LogPosition& at, const char* which, bool pas
     for (int index = 0; index < size; ++index) {
         if (passed && inLayout[index]) {
             if (elements[index] == Canary) {
-                fprintf(stderr, "%s:%d: Elapse left %s index %d unwritten\n", at.path, at.line,
-                        which, index);
+                fprintf(stderr, "%s:%d: Elapse left %s index %d unwritten\n", at.path, at.line, which, index);
                 clean = false;
             }
         } else if (elements[index] != Canary) {

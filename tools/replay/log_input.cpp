@@ -36,8 +36,7 @@ FILE* OpenLog(const char* logPath) {
     }
 #ifdef _WIN32
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(log)))) != FILE_TYPE_DISK) {
-        fprintf(stderr, "cabatc-replay: %s: the log is not a file (this host reads a log from a file only)\n",
-                logPath);
+        fprintf(stderr, "cabatc-replay: %s: the log is not a file (this host reads a log from a file only)\n", logPath);
         fclose(log);
         return nullptr;
     }

@@ -94,11 +94,11 @@ bool PointLibraryAt(const char* path) {
 #ifdef _WIN32
     // Removing a variable that is not set is no failure.
     // By its wide name, as the library reads it.
-    return SetEnvironmentVariableW(L"CABATC_SETTINGS", path != nullptr ? cabatc::replay::WidePath(path) : nullptr) != 0 ||
+    return SetEnvironmentVariableW(L"CABATC_SETTINGS", path != nullptr ? cabatc::replay::WidePath(path) : nullptr) !=
+               0 ||
            path == nullptr;
 #else
-    return path != nullptr ? setenv("CABATC_SETTINGS", path, 1) == 0
-                           : unsetenv("CABATC_SETTINGS") == 0;
+    return path != nullptr ? setenv("CABATC_SETTINGS", path, 1) == 0 : unsetenv("CABATC_SETTINGS") == 0;
 #endif
 }
 
@@ -182,7 +182,7 @@ int Run(int argc, char** argv) {
     int positionalCount = 0;
     const char* outPath = nullptr;
     const char* settingsPath = nullptr;  // --settings
-    const char* layoutPath = nullptr;  // --layout
+    const char* layoutPath = nullptr;    // --layout
     int timeoutSeconds = DefaultTimeoutSeconds;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
@@ -196,8 +196,8 @@ int Run(int argc, char** argv) {
         if (strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
             timeoutSeconds = ParseSeconds(argv[++i]);
             if (timeoutSeconds < 0) {
-                fprintf(stderr, "cabatc-replay: --timeout %s: not a whole number of seconds from 0 to %d\n",
-                        argv[i], MaxTimeoutSeconds);
+                fprintf(stderr, "cabatc-replay: --timeout %s: not a whole number of seconds from 0 to %d\n", argv[i],
+                        MaxTimeoutSeconds);
                 return ExitBadInput;
             }
             continue;
@@ -226,8 +226,7 @@ int Run(int argc, char** argv) {
         fprintf(stderr, "cabatc-replay: --settings and --layout exclude each other\n%s", Usage);
         return ExitBadInput;
     }
-    return Run(Options{positional[0], positional[1], outPath, settingsPath, layoutPath,
-                       timeoutSeconds});
+    return Run(Options{positional[0], positional[1], outPath, settingsPath, layoutPath, timeoutSeconds});
 }
 
 }  // namespace

@@ -60,15 +60,13 @@ public:
             return true;
         }
         if (missing != nullptr) {
-            fprintf(stderr, "cabatc-replay: %s: the library has no export named %s\n",
-                    libraryPath, missing);
+            fprintf(stderr, "cabatc-replay: %s: the library has no export named %s\n", libraryPath, missing);
         } else {
 #ifdef _WIN32
-            fprintf(stderr, "cabatc-replay: %s: cannot load the library (error %u)\n",
-                    libraryPath, static_cast<unsigned>(GetLastError()));
+            fprintf(stderr, "cabatc-replay: %s: cannot load the library (error %u)\n", libraryPath,
+                    static_cast<unsigned>(GetLastError()));
 #else
-            fprintf(stderr, "cabatc-replay: %s: cannot load the library: %s\n", libraryPath,
-                    dlerror());
+            fprintf(stderr, "cabatc-replay: %s: cannot load the library: %s\n", libraryPath, dlerror());
 #endif
         }
         return false;
@@ -139,8 +137,7 @@ public:
 
 private:
     template <typename Function, typename... Arguments>
-    auto Checked(const char* name, Function function, Arguments... arguments)
-        -> decltype(function(arguments...)) {
+    auto Checked(const char* name, Function function, Arguments... arguments) -> decltype(function(arguments...)) {
         ++calls_;
         // The call in progress while it runs, for a crash or a hang to name.
         struct Watched {
@@ -199,8 +196,7 @@ private:
         using Layout = trace::BeaconLine;
         const int32_t* a = call.arguments;
         const char* name = call.syntax->name;
-        Checked(name, library_.Api().SetBeaconData,
-                BeaconData{TranslateBeaconType(*inForce_, a[0]), a[1], a[2], a[3]});
+        Checked(name, library_.Api().SetBeaconData, BeaconData{TranslateBeaconType(*inForce_, a[0]), a[1], a[2], a[3]});
         TraceLine out(Layout::Words, line_, name);
         out.Number(Layout::Type, a[0]);
         out.Number(Layout::Signal, a[1]);
@@ -215,8 +211,7 @@ private:
         library_.Close();
         TraceLine(trace::PlainLine::Words, line_, call.syntax->name).Write(trace_);
         if (!Open(libraryPath_)) {
-            fprintf(stderr, "%s:%d: the library could not be loaded again\n", logPath_,
-                    line_);
+            fprintf(stderr, "%s:%d: the library could not be loaded again\n", logPath_, line_);
             return ExitBadInput;
         }
         return ExitOk;
@@ -248,9 +243,9 @@ private:
         vehicle.BcPressure = FloatFromBits(a[2]);
         bool panelPassed = (a[3] & NullPanel) == 0;
         bool soundPassed = (a[3] & NullSound) == 0;
-        HandleCommand handles = Checked(name, library_.Api().Elapse, vehicle,
-                                        panelPassed ? PanelArray.Elements() : nullptr,
-                                        soundPassed ? SoundArray.Elements() : nullptr);
+        HandleCommand handles =
+            Checked(name, library_.Api().Elapse, vehicle, panelPassed ? PanelArray.Elements() : nullptr,
+                    soundPassed ? SoundArray.Elements() : nullptr);
         ++frames_;
         const LogPosition at{logPath_, line_};
         if (!PanelArray.CheckFrame(at, "panel", panelPassed)) {
@@ -272,13 +267,13 @@ private:
         out.Text(Layout::PanelMark, trace::PanelMarkText);
         // Each output as read at its index in the layout.
         for (int output = 0; output < PanelOutputCount; ++output) {
-            OutputValue(out, Layout::PanelValue(static_cast<PanelOutput>(output)), panelPassed,
-                        PanelArray, inForce_->panel[output]);
+            OutputValue(out, Layout::PanelValue(static_cast<PanelOutput>(output)), panelPassed, PanelArray,
+                        inForce_->panel[output]);
         }
         out.Text(Layout::SoundMark, trace::SoundMarkText);
         for (int output = 0; output < SoundOutputCount; ++output) {
-            OutputValue(out, Layout::SoundValue(static_cast<SoundOutput>(output)), soundPassed,
-                        SoundArray, inForce_->sound[output]);
+            OutputValue(out, Layout::SoundValue(static_cast<SoundOutput>(output)), soundPassed, SoundArray,
+                        inForce_->sound[output]);
         }
         out.Write(trace_);
         return Status();
@@ -297,8 +292,7 @@ private:
 
     // One output's word: "-" for an array not passed, the trace's mark for an
     // output that the layout does not write, else its value.
-    static void OutputValue(TraceLine& out, int word, bool passed, const GuardedArray& array,
-                            int32_t index) {
+    static void OutputValue(TraceLine& out, int word, bool passed, const GuardedArray& array, int32_t index) {
         if (!passed) {
             out.Text(word, trace::NotPassed);
         } else if (index == NoIndex) {
@@ -322,8 +316,7 @@ private:
 
 }  // namespace
 
-int Replay(const char* libraryPath, const char* logPath, FILE* log, FILE* trace,
-           const SettingsLayout& layout) {
+int Replay(const char* libraryPath, const char* logPath, FILE* log, FILE* trace, const SettingsLayout& layout) {
     Host host(logPath, trace, layout);
     if (!host.Open(libraryPath)) {
         return ExitBadInput;

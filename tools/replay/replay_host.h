@@ -13,7 +13,6 @@ namespace cabatc::replay {
 // Performs the log, read through `log` from its start, against the library at
 // `libraryPath`, which runs `layout` from its first Load on, and writes the
 // trace to `trace`; returns the exit status.
-int Replay(const char* libraryPath, const char* logPath, FILE* log, FILE* trace,
-           const Layout& layout);
+int Replay(const char* libraryPath, const char* logPath, FILE* log, FILE* trace, const Layout& layout);
 
 }  // namespace cabatc::replay

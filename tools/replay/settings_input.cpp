@@ -71,15 +71,15 @@ bool ReadSettingsFile(const char* path, Layout& layout, FILE* errors) {
     layout = BuiltInLayout();
     FILE* file = nullptr;
     switch (OpenRegular(path, file)) {
-    case Opened::Folder:
-        fprintf(errors, "%s: is a folder, not a settings file\n", path);
-        return false;
-    case Opened::Special:
-        fprintf(errors, "%s: is not a regular file (a device, pipe or socket), not a settings file\n", path);
-        return false;
-    case Opened::Missing:
-    case Opened::Stream:
-        break;
+        case Opened::Folder:
+            fprintf(errors, "%s: is a folder, not a settings file\n", path);
+            return false;
+        case Opened::Special:
+            fprintf(errors, "%s: is not a regular file (a device, pipe or socket), not a settings file\n", path);
+            return false;
+        case Opened::Missing:
+        case Opened::Stream:
+            break;
     }
     return host::ReadHostSettingsFrom(file, path, layout, errors);
 }

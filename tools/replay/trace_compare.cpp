@@ -51,12 +51,9 @@ const std::string PlayOnce = std::to_string(cabatc::SoundPlayOnce);
 
 // The word of an Elapse line that carries announcement k (0 to 8), and its sound index.
 constexpr size_t AnnouncementWord(int k) {
-    return static_cast<size_t>(
-        Elapse::SoundValue(static_cast<cabatc::SoundOutput>(cabatc::AnnouncementSound + k)));
+    return static_cast<size_t>(Elapse::SoundValue(static_cast<cabatc::SoundOutput>(cabatc::AnnouncementSound + k)));
 }
-constexpr int AnnouncementIndex(int k) {
-    return cabatc::SoundMap[cabatc::AnnouncementSound + k].index;
-}
+constexpr int AnnouncementIndex(int k) { return cabatc::SoundMap[cabatc::AnnouncementSound + k].index; }
 
 struct TraceError {
     std::string message;
@@ -86,9 +83,9 @@ struct Trace {
     bool last = false;               // no line follows it
     long calls = 0;
     long frames = 0;
-    long announcements = 0;  // plays checked against a seed window
+    long announcements = 0;                  // plays checked against a seed window
     const cabatc::Layout* layout = nullptr;  // the run's layout, if not the built-in one
-    uint32_t unseen = 0;  // bit k: announcement k is set to none
+    uint32_t unseen = 0;                     // bit k: announcement k is set to none
 
     explicit Trace(std::string file) : path(std::move(file)), in(path, std::ios::binary) {
         if (!in) {
@@ -163,10 +160,8 @@ std::vector<std::string> ChannelList(const char* name, const cabatc::Channel* ma
 // The format line and the channel lists, at the trace's current line.
 void CheckHeader(const Trace& trace) {
     const auto& w = trace.words;
-    const std::vector<std::string> format{trace::FormatName,
-                                          std::to_string(trace::FormatVersion)};
-    if ((trace.number == trace::FormatLine && w != format) ||
-        (trace.last && trace.number < trace::FirstCallLine)) {
+    const std::vector<std::string> format{trace::FormatName, std::to_string(trace::FormatVersion)};
+    if ((trace.number == trace::FormatLine && w != format) || (trace.last && trace.number < trace::FirstCallLine)) {
         throw TraceError{trace.path + ": not a " + format[0] + " trace of format " + format[1]};
     }
     // The word positions of an Elapse line follow from the plug-in's maps: a trace of
@@ -175,8 +170,7 @@ void CheckHeader(const Trace& trace) {
          w != ChannelList(trace::PanelIndexesName, cabatc::PanelMap, cabatc::PanelOutputCount)) ||
         (trace.number == trace::SoundIndexesLine &&
          w != ChannelList(trace::SoundIndexesName, cabatc::SoundMap, cabatc::SoundOutputCount))) {
-        trace.Fail(trace::PanelIndexesLine,
-                   "the channel lists are not those of the plug-in's maps");
+        trace.Fail(trace::PanelIndexesLine, "the channel lists are not those of the plug-in's maps");
     }
 }
 
@@ -185,8 +179,7 @@ void CheckEnd(Trace& trace) {
     using End = trace::EndLine;
     const auto& end = trace.words;
     if (end.size() != End::Words || end[End::Mark] != trace::EndMarkText ||
-        end[End::CallsMark] != trace::CallsMarkText ||
-        end[End::FramesMark] != trace::FramesMarkText) {
+        end[End::CallsMark] != trace::CallsMarkText || end[End::FramesMark] != trace::FramesMarkText) {
         trace.Fail(trace.number, "the trace is incomplete (no end line)");
     }
     trace.calls = std::stol(end[End::Calls]);
@@ -239,8 +232,7 @@ public:
             } else if (call == "Load") {
                 loaded_ = true;  // the library has read its settings file
             } else if (call == "Initialize") {
-                if (w.size() != Initialize::Words ||
-                    w[Initialize::SeedMark] != trace::SeedMarkText) {
+                if (w.size() != Initialize::Words || w[Initialize::SeedMark] != trace::SeedMarkText) {
                     trace.Fail(i, "an Initialize line without its seed window");
                 }
                 Reseed(trace, i, ParseUnsigned(trace, i, w[Initialize::SeedBefore]),
@@ -279,8 +271,7 @@ private:
 
     void Reseed(const Trace& trace, size_t line, uint32_t before, uint32_t after) {
         if (after - before > MaxSeedWindow) {
-            trace.Fail(line, "the seed window is wider than " + std::to_string(MaxSeedWindow) +
-                                 " seconds");
+            trace.Fail(line, "the seed window is wider than " + std::to_string(MaxSeedWindow) + " seconds");
         }
         // Announcements set before Initialize are still pending.
         std::set<uint32_t> pending;
@@ -302,8 +293,7 @@ private:
     void Frame(Trace& trace, size_t line) {
         const auto& w = trace.words;
         if (w.size() != Elapse::Words || w[Elapse::ResultMark] != trace::ResultMarkText ||
-            w[Elapse::PanelMark] != trace::PanelMarkText ||
-            w[Elapse::SoundMark] != trace::SoundMarkText) {
+            w[Elapse::PanelMark] != trace::PanelMarkText || w[Elapse::SoundMark] != trace::SoundMarkText) {
             trace.Fail(line, "an Elapse line that is not " + std::to_string(Elapse::Words) +
                                  " words with =, panel and sound in place");
         }
@@ -336,8 +326,7 @@ private:
             for (uint32_t playing : expected) {
                 want.append(want.empty() ? "" : " or ").append(Set(playing));
             }
-            trace.Fail(line, "announcements " + Set(observed) + " played, but " + window_ +
-                                 " give " + want);
+            trace.Fail(line, "announcements " + Set(observed) + " played, but " + window_ + " give " + want);
         }
         candidates_ = std::move(kept);
     }
@@ -351,8 +340,7 @@ private:
             const std::string& word = w[static_cast<size_t>(at)];
             const bool none = loaded_ && index == cabatc::NoIndex;
             if (none && word != trace::NotInLayout && word != trace::NotPassed) {
-                trace.Fail(line, std::string(which) + " output " + name + " is none in the layout, but shows " +
-                                     word);
+                trace.Fail(line, std::string(which) + " output " + name + " is none in the layout, but shows " + word);
             }
             if (!none && word == trace::NotInLayout) {
                 trace.Fail(line, std::string(which) + " output " + name + " shows none, but the layout in force " +
@@ -415,13 +403,13 @@ bool Agree(const Trace& a, const Trace& b) {
         if (b.layout != nullptr) {
             for (int output = 0; output < cabatc::PanelOutputCount; ++output) {
                 const auto at = static_cast<size_t>(Elapse::PanelValue(static_cast<cabatc::PanelOutput>(output)));
-                mayDiffer[at] = mayDiffer[at] ||
-                                (b.layout->panel[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
+                mayDiffer[at] =
+                    mayDiffer[at] || (b.layout->panel[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
             }
             for (int output = 0; output < cabatc::SoundOutputCount; ++output) {
                 const auto at = static_cast<size_t>(Elapse::SoundValue(static_cast<cabatc::SoundOutput>(output)));
-                mayDiffer[at] = mayDiffer[at] ||
-                                (b.layout->sound[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
+                mayDiffer[at] =
+                    mayDiffer[at] || (b.layout->sound[output] == cabatc::NoIndex && wb[at] == trace::NotInLayout);
             }
         }
     }
@@ -497,9 +485,8 @@ int CompareLines(const Traces& traces, std::vector<AnnouncementCheck>& checks) {
             const Trace& other = *traces[t];
             if (here[0] && here[t] && !Agree(reference, other)) {
                 if (++differing <= 10) {
-                    std::cerr << other.path << ": trace line " << other.number + 1
-                              << " differs from " << reference.path << "\n  " << reference.line
-                              << "\n  " << other.line << "\n";
+                    std::cerr << other.path << ": trace line " << other.number + 1 << " differs from " << reference.path
+                              << "\n  " << reference.line << "\n  " << other.line << "\n";
                 }
             }
         }
@@ -512,8 +499,8 @@ int CompareLines(const Traces& traces, std::vector<AnnouncementCheck>& checks) {
 int CompareLengths(const Traces& traces) {
     for (const auto& trace : traces) {
         if (trace->Lines() == 0) {
-            throw TraceError{trace->path + ": not a " + std::string(trace::FormatName) +
-                             " trace of format " + std::to_string(trace::FormatVersion)};
+            throw TraceError{trace->path + ": not a " + std::string(trace::FormatName) + " trace of format " +
+                             std::to_string(trace::FormatVersion)};
         }
     }
     const Trace& reference = *traces.front();
@@ -521,8 +508,8 @@ int CompareLengths(const Traces& traces) {
     for (size_t t = 1; t < traces.size(); ++t) {
         const Trace& other = *traces[t];
         if (other.Lines() != reference.Lines()) {
-            std::cerr << other.path << ": " << other.Lines() << " lines, but " << reference.path
-                      << " has " << reference.Lines() << "\n";
+            std::cerr << other.path << ": " << other.Lines() << " lines, but " << reference.path << " has "
+                      << reference.Lines() << "\n";
             ++differing;
         }
     }
@@ -531,8 +518,8 @@ int CompareLengths(const Traces& traces) {
 
 void PrintAgreement(const Traces& traces) {
     const Trace& reference = *traces.front();
-    std::cout << traces.size() << " traces agree: " << reference.calls << " calls, "
-              << reference.frames << " frames each; announcements checked against their seed"
+    std::cout << traces.size() << " traces agree: " << reference.calls << " calls, " << reference.frames
+              << " frames each; announcements checked against their seed"
               << " windows:";
     for (const auto& trace : traces) {
         std::cout << " " << trace->announcements;

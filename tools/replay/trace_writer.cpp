@@ -35,14 +35,14 @@ void WriteTraceHeader(FILE* out) {
         const char* name;
         const Channel* map;
         int count;
-    // clang-format off
+        // clang-format off
     } lists[] = {
         {trace::PanelIndexesName, PanelMap, PanelOutputCount},
         {trace::SoundIndexesName, SoundMap, SoundOutputCount},
     };
     for (const auto& list : lists) {
         fputs(list.name, out);
-    // clang-format on
+        // clang-format on
         for (int i = 0; i < list.count; ++i) {
             fprintf(out, " %d", list.map[i].index);
         }

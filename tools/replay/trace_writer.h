@@ -28,9 +28,7 @@ public:
 
     void Text(int at, const char* text) { Set(at, {Form::Text, 0, text}); }
     void Number(int at, int32_t value) { Set(at, {Form::Number, value, nullptr}); }
-    void Unsigned(int at, uint32_t value) {
-        Set(at, {Form::Unsigned, static_cast<int32_t>(value), nullptr});
-    }
+    void Unsigned(int at, uint32_t value) { Set(at, {Form::Unsigned, static_cast<int32_t>(value), nullptr}); }
     void FloatBits(int at, int32_t bits) { Set(at, {Form::FloatBits, bits, nullptr}); }
 
     void Write(FILE* out) const;

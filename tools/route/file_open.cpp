@@ -20,12 +20,12 @@ namespace cabatc::route {
 OpenedFile OpenForReading(const std::filesystem::path& path) {
     OpenedFile opened;
     // Backup semantics open a folder too, so that it can be named as one.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         opened.status = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenStatus::Absent
-                                                                                        : OpenStatus::Unreadable;
+                                                                                       : OpenStatus::Unreadable;
         return opened;
     }
     BY_HANDLE_FILE_INFORMATION info{};
@@ -103,16 +103,16 @@ OpenedFile OpenForReading(const std::string& utf8) { return OpenForReading(PathF
 
 std::string_view OpenRefusal(OpenStatus status) {
     switch (status) {
-    case OpenStatus::Ok:
-        return {};
-    case OpenStatus::Absent:
-        return "no such file";
-    case OpenStatus::Folder:
-        return "is a folder, not a file";
-    case OpenStatus::Special:
-        return "is not a regular file (a device, pipe or socket)";
-    case OpenStatus::Unreadable:
-        break;
+        case OpenStatus::Ok:
+            return {};
+        case OpenStatus::Absent:
+            return "no such file";
+        case OpenStatus::Folder:
+            return "is a folder, not a file";
+        case OpenStatus::Special:
+            return "is not a regular file (a device, pipe or socket)";
+        case OpenStatus::Unreadable:
+            break;
     }
     return "cannot be read";
 }

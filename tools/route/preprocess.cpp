@@ -148,14 +148,14 @@ private:
                 Include(piece.text, file, line, offset, open);
             } else {
                 const bool warning = !piece.warning.empty();
-                raw_.push_back({warning ? std::move(piece.warning) : std::move(piece.text), file, line, false, offset,
-                                warning});
+                raw_.push_back(
+                    {warning ? std::move(piece.warning) : std::move(piece.text), file, line, false, offset, warning});
             }
         }
     }
 
-    static Choice ReadChoice(std::string_view text, std::optional<std::string_view> weight,
-                             const std::string& file, int line) {
+    static Choice ReadChoice(std::string_view text, std::optional<std::string_view> weight, const std::string& file,
+                             int line) {
         Choice choice{std::string(text)};
         // File:Offset; a colon that is followed by no number belongs to the path.
         const size_t colon = text.rfind(':');
@@ -213,10 +213,12 @@ private:
         const double shift = offset + chosen->offset;
         if (!(std::abs(shift) <= MaxTrackPosition)) {
             const std::string most = "at most " + Number(MaxTrackPosition) + " m either way";
-            Fail(file, line, "$Include offset " + Number(chosen->offset) + " m: " +
-                                 (shift == chosen->offset ? "an offset is " + most
-                                                          : "with the offsets of the files around it the positions "
-                                                            "shift by " + Number(shift) + " m, " + most));
+            Fail(file, line,
+                 "$Include offset " + Number(chosen->offset) + " m: " +
+                     (shift == chosen->offset ? "an offset is " + most
+                                              : "with the offsets of the files around it the positions "
+                                                "shift by " +
+                                                    Number(shift) + " m, " + most));
         }
         Enter(*chosen, file, line, shift, open);
     }
@@ -367,8 +369,8 @@ private:
         } else if (condition.sawElse) {
             Fail(file, line, name + " after $Else");
         } else if (elseIf) {
-            condition.active = condition.parentActive && !condition.taken &&
-                               Test(std::string_view(text).substr(8), name, file, line);
+            condition.active =
+                condition.parentActive && !condition.taken && Test(std::string_view(text).substr(8), name, file, line);
             condition.taken = condition.taken || condition.active;
         } else {
             condition.active = condition.parentActive && !condition.taken;

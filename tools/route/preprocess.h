@@ -30,8 +30,8 @@ struct Expression {
     std::string text;  // trimmed, directives replaced
     std::string file;  // the file that holds it
     int line;
-    bool afterComment;  // a comment stands before it on its line
-    double offset;  // m added to its track positions by $Include(File:Offset)
+    bool afterComment;        // a comment stands before it on its line
+    double offset;            // m added to its track positions by $Include(File:Offset)
     bool lexWarning = false;  // from the RW lexer: text is a warning about the line, no command
 };
 

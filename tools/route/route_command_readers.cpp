@@ -107,7 +107,8 @@ void Reader::SigFCommand(const Command& command) {
     const std::string_view text = Argument(command, 1);
     const auto section = text.empty() ? std::optional<int32_t>(0) : ParseInt(text);
     if (!section || *section < 0) {
-        Warn(*command.where, "Track.SigF: section " + Shown(text) + " is not a whole number of 0 or more: no signal drawn");
+        Warn(*command.where,
+             "Track.SigF: section " + Shown(text) + " is not a whole number of 0 or more: no signal drawn");
         return;
     }
     pictures_.push_back({command.at, *section});
@@ -126,8 +127,8 @@ void Reader::StationsWithoutStops() {
     for (size_t i = 0; i < route_.stations.size(); ++i) {
         const Station& station = route_.stations[i];
         if (station.stops.empty() && !station.passed && !station.dummy) {
-            Warn(*stationWhere_[i], "station " + station.name +
-                                        " has no Track.Stop after it: with no stop point the train passes it");
+            Warn(*stationWhere_[i],
+                 "station " + station.name + " has no Track.Stop after it: with no stop point the train passes it");
         }
     }
 }
@@ -208,8 +209,19 @@ void Reader::ShortStationCommand(const Command& command) { ReadStation(command, 
 
 void Reader::ReadStation(const Command& command, std::optional<size_t> doorsIndex, size_t redIndex,
                          std::optional<size_t> durationIndex) {
-    Station station{std::string(Argument(command, 0)), command.at, std::nullopt, std::nullopt, false, false,
-                    false, false, 0, 15, std::nullopt, {}, command.where->line};
+    Station station{std::string(Argument(command, 0)),
+                    command.at,
+                    std::nullopt,
+                    std::nullopt,
+                    false,
+                    false,
+                    false,
+                    false,
+                    0,
+                    15,
+                    std::nullopt,
+                    {},
+                    command.where->line};
     const std::string name(StationCommandName(command));
     if (doorsIndex) {
         Doors(Argument(command, *doorsIndex), station);
@@ -252,8 +264,8 @@ void Reader::StopCommand(const Command& command) {
         ++route_.skippedCount;
         return;
     }
-    StopPoint stop{command.at, Tolerance(command, 1, "backward tolerance"),
-                   Tolerance(command, 2, "forward tolerance"), 0, command.where->line};
+    StopPoint stop{command.at, Tolerance(command, 1, "backward tolerance"), Tolerance(command, 2, "forward tolerance"),
+                   0, command.where->line};
     const std::string_view carsText = Argument(command, 3);
     const auto cars = carsText.empty() ? std::optional<int32_t>(0) : ParseInt(carsText);
     if (!cars || *cars < 0) {

@@ -56,11 +56,12 @@ inline constexpr std::string_view ReadPastCommands[] = {
 
 // The options, which take effect where they are written.
 inline constexpr std::string_view OptionCommands[] = {"Options.UnitOfLength", "Options.UnitOfSpeed",
-                                               "Options.SectionBehavior"};
+                                                      "Options.SectionBehavior"};
 
 // The preprocessing directives, which only a misspelt one reaches the reader
 // as a command: for its "did you mean".
-inline constexpr std::string_view Directives[] = {"$Include", "$Chr", "$Rnd", "$Sub", "$If", "$ElseIf", "$Else", "$EndIf"};
+inline constexpr std::string_view Directives[] = {"$Include", "$Chr",    "$Rnd",  "$Sub",
+                                                  "$If",      "$ElseIf", "$Else", "$EndIf"};
 
 // Characters that look like the format's punctuation or digits in a Japanese
 // editor's full-width forms, U+FF00 + the byte after EF BC in UTF-8.

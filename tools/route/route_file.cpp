@@ -53,9 +53,10 @@ RouteFile Reader::Read(const std::string& bytes) {
     SignalPictures();
     StationsWithoutStops();
     if (leftOut_ > 0) {
-        route_.warnings.push_back({firstLeftOut_.file, firstLeftOut_.line,
-                                   std::to_string(leftOut_) + (leftOut_ == 1 ? " more warning from here on is not listed"
-                                                                  : " more warnings from here on are not listed")});
+        route_.warnings.push_back(
+            {firstLeftOut_.file, firstLeftOut_.line,
+             std::to_string(leftOut_) + (leftOut_ == 1 ? " more warning from here on is not listed"
+                                                       : " more warnings from here on are not listed")});
     }
     return std::move(route_);
 }
@@ -163,9 +164,8 @@ void Reader::Parse(const Expression& expression, double at) {
             const std::string_view suffix = after.substr(std::min(after.find_first_of(" \t("), after.size()));
             arguments = Trim(suffix);
             if (!arguments.empty() && arguments.front() == '(') {
-                arguments = arguments.substr(1, Closing(arguments) == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : Closing(arguments) - 1);
+                arguments = arguments.substr(
+                    1, Closing(arguments) == std::string_view::npos ? std::string_view::npos : Closing(arguments) - 1);
             }
         }
     }
@@ -250,7 +250,6 @@ void Reader::Apply(const Command& command) {
         (this->*command.reader->read)(command);
     }
 }
-
 
 const std::unordered_map<std::string, KnownCommand>& Reader::Known() {
     static const std::unordered_map<std::string, KnownCommand> known = [] {

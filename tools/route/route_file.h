@@ -40,10 +40,10 @@ inline constexpr size_t MaxWarnings = 100;
 enum class SectionBehavior { Default, Simplified };
 
 struct Section {
-    double at;  // m
+    double at;                     // m
     std::vector<int32_t> aspects;  // a0 (held at red) .. an
-    bool hasSignal;  // Track.Signal / Track.Sig rather than Track.Section
-    int line;  // where it was given, for messages
+    bool hasSignal;                // Track.Signal / Track.Sig rather than Track.Section
+    int line;                      // where it was given, for messages
     // km/h by the aspect the section shows as the train enters it, nullopt
     // for none; the limit holds while the front is in the section. Shared by
     // every section that one statement of limits covers, so that a long list
@@ -61,33 +61,33 @@ struct Beacon {
     double at;  // m
     int32_t type;
     SectionReference reference;
-    int32_t section;  // with Relative: 0 the section it stands in, n the n-th after it
+    int32_t section;   // with Relative: 0 the section it stands in, n the n-th after it
     int32_t optional;  // handed to the plug-in as Optional
     bool transponder;  // given as Track.Transponder / Track.Tr
     int line;
 };
 
 struct StopPoint {
-    double at;  // m
+    double at;                 // m
     double backwardTolerance;  // m the train may stop short
-    double forwardTolerance;  // m the train may overrun
-    int32_t cars;  // 0: any train
+    double forwardTolerance;   // m the train may overrun
+    int32_t cars;              // 0: any train
     int line;
 };
 
 struct Station {
-    std::string name;  // as UTF-8
-    double at;  // m, where Track.Sta stands
-    std::optional<double> arrival;  // s after midnight
+    std::string name;                 // as UTF-8
+    double at;                        // m, where Track.Sta stands
+    std::optional<double> arrival;    // s after midnight
     std::optional<double> departure;  // s after midnight
-    bool passed;  // arrival P/L/B: the player's train passes it
-    bool dummy;  // arrival D: a station only for its forced red
-    bool terminal;  // departure T or =
-    bool forcedRed;  // holds the next section red until departure
-    int32_t doors;  // -1 left, 0 both, 1 right
-    double stopDuration;  // s (15)
+    bool passed;                      // arrival P/L/B: the player's train passes it
+    bool dummy;                       // arrival D: a station only for its forced red
+    bool terminal;                    // departure T or =
+    bool forcedRed;                   // holds the next section red until departure
+    int32_t doors;                    // -1 left, 0 both, 1 right
+    double stopDuration;              // s (15)
     std::optional<double> startTime;  // s after midnight: the clock of a drive that starts here
-    std::vector<StopPoint> stops;  // Track.Stop commands that follow it, before the next station
+    std::vector<StopPoint> stops;     // Track.Stop commands that follow it, before the next station
     int line;
     bool opensDoors = true;  // false: the train only comes to a hold (Doors N)
     // Departure C or J:index: at its departure the simulator moves the train
@@ -96,7 +96,7 @@ struct Station {
 };
 
 struct Limit {
-    double at;  // m
+    double at;     // m
     double speed;  // km/h, 0 = no limit
     int line;
     double unit = 1.0;  // km/h of the unit of speed it was written in
@@ -104,7 +104,7 @@ struct Limit {
 
 // The preceding train passes `at` at `time`; it occupies the section it is in.
 struct PreTrainPass {
-    double at;  // m
+    double at;    // m
     double time;  // s after midnight
 };
 
@@ -116,15 +116,15 @@ struct RouteFile {
     // host hands Initialize as a code of its own.
     std::optional<int32_t> startMode;
     SectionBehavior sectionBehavior = SectionBehavior::Default;
-    std::vector<Section> sections;  // sorted by position
-    std::vector<Beacon> beacons;  // sorted by position, stable
-    std::vector<Station> stations;  // sorted by position
-    std::vector<Limit> limits;  // sorted by position
-    std::vector<PreTrainPass> preTrain;  // sorted by time; empty: no train ahead
-    double end;  // m, the last track position of the route
-    int64_t skippedCount = 0;  // commands of the format read past
+    std::vector<Section> sections;           // sorted by position
+    std::vector<Beacon> beacons;             // sorted by position, stable
+    std::vector<Station> stations;           // sorted by position
+    std::vector<Limit> limits;               // sorted by position
+    std::vector<PreTrainPass> preTrain;      // sorted by time; empty: no train ahead
+    double end;                              // m, the last track position of the route
+    int64_t skippedCount = 0;                // commands of the format read past
     std::map<std::string, int64_t> skipped;  // by lower-case name: how many
-    std::vector<FileWarning> warnings;  // in the order of the text
+    std::vector<FileWarning> warnings;       // in the order of the text
 };
 
 // Reads the route at `path` with its includes, as RW if its name ends in .rw

@@ -37,15 +37,15 @@ struct Command {
     std::string name;  // lower case, without an index or suffix
     std::vector<std::string> arguments;
     const Expression* where;
-    size_t lengthUnits;  // into Reader::units_
-    double speedUnit;  // km/h per unit
+    size_t lengthUnits;           // into Reader::units_
+    double speedUnit;             // km/h per unit
     const CommandReader* reader;  // null: a command of the format read past
 };
 
 // What a name of the format is to the reader.
 struct KnownCommand {
-    std::string_view name;  // cppcheck-suppress unusedStructMember ; as the documentation writes it
-    bool option;  // cppcheck-suppress unusedStructMember
+    std::string_view name;        // cppcheck-suppress unusedStructMember ; as the documentation writes it
+    bool option;                  // cppcheck-suppress unusedStructMember
     const CommandReader* reader;  // cppcheck-suppress unusedStructMember ; for a command taken
 };
 
@@ -169,7 +169,7 @@ private:
     FileWarning firstLeftOut_{};
     std::vector<Expression> expressions_;
     std::vector<Command> commands_;
-    std::vector<const Expression*> stationWhere_;  // by station: its command
+    std::vector<const Expression*> stationWhere_;       // by station: its command
     std::vector<std::pair<double, int32_t>> pictures_;  // Track.SigF: where, and its section from there
     std::vector<std::vector<double>> units_{{1.0}};
     double speedUnit_ = 1;

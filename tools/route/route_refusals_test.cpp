@@ -21,7 +21,7 @@ enum class Kind { Route, RouteFile, Train };
 struct RefusalCase {
     const char* name;
     Kind kind;
-    std::string text;  // the text, or with RouteFile the fixture's name
+    std::string text;     // the text, or with RouteFile the fixture's name
     std::string message;  // {dir} is the fixtures' folder
     friend void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
 };

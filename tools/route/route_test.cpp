@@ -84,9 +84,7 @@ TEST(Random, TheSeedFixesEveryRndChoice) {
 }
 
 // mt19937 seeded with 1 draws 1791095845 first: -5 + floor(r * 11 / 2^32) = -1.
-TEST(Random, TheDrawIsTheDocumentedOne) {
-    EXPECT_EQ(Texts("$Rnd(-5;5)", 1), std::vector<std::string>{"-1"});
-}
+TEST(Random, TheDrawIsTheDocumentedOne) { EXPECT_EQ(Texts("$Rnd(-5;5)", 1), std::vector<std::string>{"-1"}); }
 
 TEST(Include, ShiftsEveryPositionOfTheIncludedTextRelativeToItsFile) {
     const RouteFile route = LoadRoute(Fixture("include_offset.csv"), 0);
@@ -160,9 +158,9 @@ TEST(Commands, OthersAreReadPastAndCountedByName) {
         "0,.FreeObj 0;1, .Curve 600;0, TRACK.FREEOBJ(0;2)\n"
         ".Beacon 5;0;1;9\n"
         "Texture.Background(0) sky.png\n");
-    EXPECT_EQ(route.skipped, (std::map<std::string, int64_t>{
-                                 {"structure.rail", 2}, {"track.freeobj", 2}, {"track.curve", 1},
-                                 {"texture.background", 1}}));
+    EXPECT_EQ(route.skipped,
+              (std::map<std::string, int64_t>{
+                  {"structure.rail", 2}, {"track.freeobj", 2}, {"track.curve", 1}, {"texture.background", 1}}));
     EXPECT_EQ(route.skippedCount, 6);
     ASSERT_EQ(route.beacons.size(), 1U);
     EXPECT_EQ(route.beacons[0].optional, 9);
@@ -339,7 +337,6 @@ TEST(Warnings, AreCappedWithTheRestCounted) {
     EXPECT_EQ(Parse(text.substr(0, text.size() / 150 * 101)).warnings.back().Shown(),
               "route.csv:101: 1 more warning from here on is not listed");
 }
-
 
 // ---- encodings
 

@@ -14,13 +14,9 @@ namespace cabatc::route {
 
 inline constexpr std::string_view TestData = CABATC_ROUTE_TESTDATA;
 
-inline std::string Fixture(std::string_view name) {
-    return std::string(TestData) + "/" + std::string(name);
-}
+inline std::string Fixture(std::string_view name) { return std::string(TestData) + "/" + std::string(name); }
 
-inline RouteFile Parse(const std::string& text, uint32_t seed = 0) {
-    return ParseRoute(text, "route.csv", seed);
-}
+inline RouteFile Parse(const std::string& text, uint32_t seed = 0) { return ParseRoute(text, "route.csv", seed); }
 
 inline std::vector<std::string> Texts(const std::string& text, uint32_t seed = 0) {
     std::vector<std::string> texts;

@@ -186,8 +186,8 @@ class StationForms : public testing::TestWithParam<StationCase> {};
 TEST_P(StationForms, ReadAsTheFormatDocumentsThem) {
     const StationCase& row = GetParam();
     // A station before this one: C moves the train to the one after it.
-    const RouteFile route = Parse(std::string("0,Track.Sta Z;;9.0000;;1,Track.Stop\n100,") + row.command +
-                                  ",Track.Stop");
+    const RouteFile route =
+        Parse(std::string("0,Track.Sta Z;;9.0000;;1,Track.Stop\n100,") + row.command + ",Track.Stop");
     ASSERT_EQ(route.stations.size(), 2U);
     const Station& station = route.stations[1];
     EXPECT_EQ(station.name, "A");

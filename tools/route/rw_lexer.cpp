@@ -124,7 +124,8 @@ std::string TrackCommand(std::string_view command) {
     const std::string arguments = Lower(name) == "form" ? FormArguments(inside) : CsvArguments(inside);
     // Text after the closing parenthesis stays, for the reader to judge as it
     // would in CSV; an unclosed one stays unclosed.
-    return "Track." + std::string(name) + "(" + arguments + (closed ? ")" + CsvArguments(command.substr(close + 1)) : "");
+    return "Track." + std::string(name) + "(" + arguments +
+           (closed ? ")" + CsvArguments(command.substr(close + 1)) : "");
 }
 
 // A position as written but for the commas between a directive's arguments
@@ -143,8 +144,8 @@ std::string DirectiveArguments(std::string_view text) {
 bool HoldsCommand(std::string_view comment) {
     for (size_t at = comment.find('@'); at != std::string_view::npos; at = comment.find('@', at + 1)) {
         size_t end = at + 1;
-        while (end < comment.size() && ((comment[end] >= 'A' && comment[end] <= 'Z') ||
-                                         (comment[end] >= 'a' && comment[end] <= 'z'))) {
+        while (end < comment.size() &&
+               ((comment[end] >= 'A' && comment[end] <= 'Z') || (comment[end] >= 'a' && comment[end] <= 'z'))) {
             ++end;
         }
         if (end > at + 1 && end < comment.size() && comment[end] == '(') {
@@ -189,8 +190,10 @@ std::vector<RwPiece> RwLexer::Line(std::string_view line) {
     // A comment that begins inside parentheses leaves them open.
     if (std::count(text.begin(), text.end(), '(') > std::count(text.begin(), text.end(), ')') &&
         semicolon != std::string_view::npos) {
-        pieces.push_back({{}, {}, "a ';' inside parentheses begins a comment and cuts the command short: "
-                                  "RW separates arguments with ','"});
+        pieces.push_back({{},
+                          {},
+                          "a ';' inside parentheses begins a comment and cuts the command short: "
+                          "RW separates arguments with ','"});
         return pieces;
     }
     if (text.front() == '$' && IsLineDirective(text)) {
@@ -239,11 +242,13 @@ void RwLexer::Heading(std::string_view name, std::vector<RwPiece>& pieces) {
     prefix_ = {};
     std::string known;
     for (size_t i = 0; i < std::size(Sections); ++i) {
-        known += std::string(i == 0 ? "" : i + 1 == std::size(Sections) ? " or " : ", ") + "[" +
-                 std::string(Sections[i].name) + "]";
+        known += std::string(i == 0                         ? ""
+                             : i + 1 == std::size(Sections) ? " or "
+                                                            : ", ") +
+                 "[" + std::string(Sections[i].name) + "]";
     }
-    pieces.push_back({{}, "unknown section " + FirstCharacters(section_, 32) +
-                              ", read past: the sections are " + known});
+    pieces.push_back(
+        {{}, "unknown section " + FirstCharacters(section_, 32) + ", read past: the sections are " + known});
 }
 
 // Key = Value, or Index = Value in [Cycle] and [Signal].

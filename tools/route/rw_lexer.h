@@ -18,9 +18,9 @@ RouteSyntax SyntaxOf(std::string_view path);
 
 // One expression of an RW line in the CSV reader's terms.
 struct RwPiece {
-    std::string text;  // a track position, "Namespace.Command Arguments" or a directive
+    std::string text;          // a track position, "Namespace.Command Arguments" or a directive
     std::string warning = {};  // set: no expression, only this warning about the line
-    std::string error = {};  // set: the line is refused with this
+    std::string error = {};    // set: the line is refused with this
 };
 
 // Reads an RW text line by line; the section in force carries from one line
@@ -32,10 +32,10 @@ public:
     // How the lines of a section read.
     enum class Form {
         RouteComment,  // the text before the first section
-        KeyValue,  // Key = Value: the command Prefix + Key
-        Indexed,  // Index = Value: the command Prefix(Index)
-        Railway,  // a track position and @-commands, each Prefix + Name
-        Unknown,  // read past, with a warning at its heading
+        KeyValue,      // Key = Value: the command Prefix + Key
+        Indexed,       // Index = Value: the command Prefix(Index)
+        Railway,       // a track position and @-commands, each Prefix + Name
+        Unknown,       // read past, with a warning at its heading
     };
 
 private:

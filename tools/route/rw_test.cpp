@@ -135,7 +135,8 @@ std::string Summary(const RouteFile& route) {
     }
     for (const Beacon& beacon : route.beacons) {
         out << (beacon.transponder ? "transponder " : "beacon ") << beacon.at << " type " << beacon.type << " ref "
-            << static_cast<int>(beacon.reference) << " section " << beacon.section << " data " << beacon.optional << "\n";
+            << static_cast<int>(beacon.reference) << " section " << beacon.section << " data " << beacon.optional
+            << "\n";
     }
     for (const Station& station : route.stations) {
         out << "station " << station.name << " " << station.at << " arrival " << station.arrival.value_or(-1)

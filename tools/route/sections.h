@@ -32,7 +32,7 @@ std::vector<int32_t> SectionAspects(const std::vector<Section>& sections, Sectio
 struct BeaconReading {
     int32_t aspect;
     double distance;  // m
-    int section;  // the section referred to, or -1 for none
+    int section;      // the section referred to, or -1 for none
 };
 
 // The section that a station's forced red holds: the first one beginning
@@ -45,9 +45,9 @@ int HeldSection(const std::vector<Section>& sections, double stopPoint);
 // come; at one it passes, until the departure time, and not at all without one.
 struct ForcedRed {
     bool terminal;
-    bool served;  // the train is to stop there, and has not overrun it
+    bool served;                      // the train is to stop there, and has not overrun it
     std::optional<double> departure;  // s after midnight
-    double stopDuration;  // s
+    double stopDuration;              // s
 };
 // The time (ms) from which it no longer holds: the lowest int64_t for one
 // that never holds, none while it holds whatever the time (a terminal's, or
@@ -88,12 +88,12 @@ private:
 
     const std::vector<Section>& sections_;
     SectionBehavior behavior_;
-    std::vector<int> holds_;  // by section: how many stations hold it
-    std::set<int> held_;  // the sections held
-    std::vector<int> onlyZero_;  // the sections that show only 0, in order
-    mutable std::vector<bool> red_;  // by section: held
+    std::vector<int> holds_;                    // by section: how many stations hold it
+    std::set<int> held_;                        // the sections held
+    std::vector<int> onlyZero_;                 // the sections that show only 0, in order
+    mutable std::vector<bool> red_;             // by section: held
     mutable std::vector<int32_t> heldAspects_;  // with the holds alone
-    mutable bool stale_ = true;  // the holds changed since heldAspects_
+    mutable bool stale_ = true;                 // the holds changed since heldAspects_
 };
 
 }  // namespace cabatc::route

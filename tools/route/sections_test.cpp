@@ -29,7 +29,7 @@ std::vector<route::Section> Line(const std::vector<std::vector<int32_t>>& aspect
 }
 
 std::vector<int32_t> Five() { return {0, 1, 2, 3, 4}; }  // Track.Signal 5
-std::vector<int32_t> Three() { return {0, 2, 4}; }  // Track.Signal 3
+std::vector<int32_t> Three() { return {0, 2, 4}; }       // Track.Signal 3
 
 struct AspectCase {
     std::string name;
@@ -164,7 +164,7 @@ struct ShowsZeroCase {
     std::string name;
     std::vector<std::vector<int32_t>> aspects;  // sections 100 m apart from 0 m
     std::vector<int> held;
-    double at;  // the beacon, m
+    double at;     // the beacon, m
     int occupied;  // the train's section
     BeaconReading reading;
 };
@@ -217,7 +217,7 @@ struct HoldCase {
     std::string name;
     ForcedRed station;
     std::optional<int32_t> stoppedAt;  // ms
-    int32_t clock;  // ms
+    int32_t clock;                     // ms
     bool holds;
 };
 

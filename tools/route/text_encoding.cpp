@@ -6,9 +6,7 @@
 
 namespace cabatc::route {
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
+std::filesystem::path PathFromUtf8(const std::string& utf8) { return {std::u8string(utf8.begin(), utf8.end())}; }
 
 std::string Utf8FromPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();

@@ -114,9 +114,7 @@ TrainFile DefaultTrain(const std::string& path) {
     return train;
 }
 
-int32_t B67Notch(int32_t brakeNotches) {
-    return static_cast<int32_t>(std::lround(0.7 * brakeNotches));
-}
+int32_t B67Notch(int32_t brakeNotches) { return static_cast<int32_t>(std::lround(0.7 * brakeNotches)); }
 
 namespace {
 
@@ -165,7 +163,8 @@ public:
             }
             return all;
         }();
-        const std::string_view heading = line.text.substr(0, std::min(line.text.find_first_of(" \t"), line.text.size()));
+        const std::string_view heading =
+            line.text.substr(0, std::min(line.text.find_first_of(" \t"), line.text.size()));
         train_.warnings.push_back({Printable(train_.path), line.number,
                                    Printable("unknown section " + FirstCharacters(heading, 32) +
                                              DidYouMean(heading, names) + ": its entries are read past")});
@@ -275,10 +274,12 @@ private:
             if ((comma == std::string_view::npos) != (i == 4)) {
                 Fail(train_.path, line.number, "an acceleration line is five numbers: a0, a1, v1, v2, e");
             }
-            const std::string_view text = line.text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+            const std::string_view text =
+                line.text.substr(start, comma == std::string_view::npos ? comma : comma - start);
             const auto value = ParseNumber(text);
             if (!value || *value < 0) {
-                Fail(train_.path, line.number, "acceleration value " + Shown(Trim(text)) + " is not a number of 0 or more");
+                Fail(train_.path, line.number,
+                     "acceleration value " + Shown(Trim(text)) + " is not a number of 0 or more");
             }
             Within(*value, line, "acceleration value", Shown(Trim(text)) + " (" + Names[i] + ")", *Ranges[i]);
             values[i] = *value;
@@ -290,7 +291,9 @@ private:
             // e2.0 = min(1 - v2 * ln(e1.22) / ln(9/4), 4); e1.22 of 0 has no
             // logarithm and gives 4. Past 1 it would give an exponent below 0,
             // traction that grows with speed: that is taken as 0.
-            curve.e = curve.e > 0 ? std::clamp(1 - curve.v2 * same_math::Log(curve.e) / same_math::Log(9.0 / 4.0), 0.0, 4.0) : 4.0;
+            curve.e = curve.e > 0
+                          ? std::clamp(1 - curve.v2 * same_math::Log(curve.e) / same_math::Log(9.0 / 4.0), 0.0, 4.0)
+                          : 4.0;
         }
         train_.power.push_back(curve);
     }

@@ -31,7 +31,7 @@ double AccelerationAt(const PowerCurve& curve, double speed);
 // tables: one curve per notch, linear between the rows' speeds and held
 // beyond the first and the last.
 struct ForceCurves {
-    std::vector<double> speeds;  // km/h, ascending
+    std::vector<double> speeds;               // km/h, ascending
     std::vector<std::vector<double>> curves;  // N per motor car, one value per speed
     // The row at which each curve is first greatest, so that a frame need not
     // look for it; where it is not given, it is looked for.
@@ -58,15 +58,15 @@ enum class BrakeType { StraightAir = 0, ElectroPneumatic = 1, AutomaticAir = 2 }
 
 struct TrainFile {
     std::string path;
-    std::string version;  // the first line's identifier
+    std::string version;            // the first line's identifier
     std::vector<PowerCurve> power;  // one per power notch
-    double deceleration;  // km/h/s at the full service notch
+    double deceleration;            // km/h/s at the full service notch
     MotionResistance resistance;
     BrakeType brakeType;
     int32_t powerNotches;
     int32_t brakeNotches;  // as the plug-in sees them: 2 with an automatic air brake
     int32_t atsNotch = 1;  // the brake notch from which the ATS may be cancelled
-    double motorCarMass;  // t
+    double motorCarMass;   // t
     int32_t motorCars;
     double trailerCarMass;  // t
     int32_t trailerCars;

@@ -15,13 +15,9 @@ namespace {
 
 constexpr std::string_view TestData = CABATC_ROUTE_TESTDATA;
 
-std::string Fixture(std::string_view name) {
-    return std::string(TestData) + "/" + std::string(name);
-}
+std::string Fixture(std::string_view name) { return std::string(TestData) + "/" + std::string(name); }
 
-TrainFile Parse(const std::string& text) {
-    return ParseTrain(text, "train.dat");
-}
+TrainFile Parse(const std::string& text) { return ParseTrain(text, "train.dat"); }
 
 TEST(TrainFile, TheSampleReadsWhole) {
     const TrainFile train = LoadTrain(Fixture("sample_train.dat"));

@@ -25,12 +25,10 @@ __declspec(dllimport) int __stdcall SetEnvironmentVariableW(const wchar_t* name,
 // Paths between UTF-8 and the system's wide form.
 #define CP_UTF8 65001U
 #define MB_ERR_INVALID_CHARS 0x8UL
-__declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int codePage, unsigned long flags,
-                                                        const char* text, int length, wchar_t* wide,
-                                                        int wideLength);
-__declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned int codePage, unsigned long flags,
-                                                        const wchar_t* wide, int wideLength, char* text,
-                                                        int length, const char* defaultChar,
+__declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int codePage, unsigned long flags, const char* text,
+                                                        int length, wchar_t* wide, int wideLength);
+__declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned int codePage, unsigned long flags, const wchar_t* wide,
+                                                        int wideLength, char* text, int length, const char* defaultChar,
                                                         int* usedDefault);
 
 typedef void* HANDLE;
@@ -48,14 +46,12 @@ __declspec(dllimport) unsigned long __stdcall GetFileAttributesW(const wchar_t* 
 #define FILE_SHARE_DELETE 4UL
 #define OPEN_EXISTING 3UL
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000UL
-__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* path, unsigned long access,
-                                                   unsigned long share, void* security,
-                                                   unsigned long disposition, unsigned long flags,
-                                                   HANDLE model);
-__declspec(dllimport) HANDLE __stdcall CreateFileW(const wchar_t* path, unsigned long access,
-                                                   unsigned long share, void* security,
-                                                   unsigned long disposition, unsigned long flags,
-                                                   HANDLE model);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileA(const char* path, unsigned long access, unsigned long share, void* security,
+                          unsigned long disposition, unsigned long flags, HANDLE model);
+__declspec(dllimport) HANDLE
+    __stdcall CreateFileW(const wchar_t* path, unsigned long access, unsigned long share, void* security,
+                          unsigned long disposition, unsigned long flags, HANDLE model);
 __declspec(dllimport) int __stdcall CloseHandle(HANDLE object);
 
 struct FILETIME {
@@ -74,8 +70,7 @@ struct BY_HANDLE_FILE_INFORMATION {
     unsigned long nFileIndexHigh;
     unsigned long nFileIndexLow;
 };
-__declspec(dllimport) int __stdcall GetFileInformationByHandle(HANDLE file,
-                                                               BY_HANDLE_FILE_INFORMATION* about);
+__declspec(dllimport) int __stdcall GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* about);
 
 #define MOVEFILE_REPLACE_EXISTING 1UL
 __declspec(dllimport) int __stdcall MoveFileExA(const char* from, const char* to, unsigned long flags);
@@ -100,13 +95,12 @@ struct EXCEPTION_POINTERS {
     void* ContextRecord;
 };
 typedef long(__stdcall* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* exception);
-__declspec(dllimport) LPTOP_LEVEL_EXCEPTION_FILTER __stdcall SetUnhandledExceptionFilter(
-    LPTOP_LEVEL_EXCEPTION_FILTER filter);
+__declspec(dllimport) LPTOP_LEVEL_EXCEPTION_FILTER
+    __stdcall SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 
 typedef unsigned long(__stdcall* LPTHREAD_START_ROUTINE)(void* parameter);
-__declspec(dllimport) HANDLE __stdcall CreateThread(void* security, size_t stackSize,
-                                                    LPTHREAD_START_ROUTINE start, void* parameter,
-                                                    unsigned long flags, unsigned long* id);
+__declspec(dllimport) HANDLE __stdcall CreateThread(void* security, size_t stackSize, LPTHREAD_START_ROUTINE start,
+                                                    void* parameter, unsigned long flags, unsigned long* id);
 __declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
 __declspec(dllimport) HANDLE __stdcall GetCurrentProcess(void);
 __declspec(dllimport) int __stdcall TerminateProcess(HANDLE process, unsigned int status);

@@ -33,9 +33,10 @@ void AddWarnings(const Warnings& warnings, std::vector<FileWarning>& out) {
     }
     if (warnings.dropped > 0 && !warnings.kept.empty()) {
         const Where& last = warnings.kept.back().where;
-        out.push_back({last.file, last.line, std::to_string(warnings.dropped) +
-                                               (warnings.dropped == 1 ? " more warning from here on is not listed"
-                                                                      : " more warnings from here on are not listed")});
+        out.push_back({last.file, last.line,
+                       std::to_string(warnings.dropped) + (warnings.dropped == 1
+                                                               ? " more warning from here on is not listed"
+                                                               : " more warnings from here on are not listed")});
     }
 }
 
@@ -88,10 +89,10 @@ RouteFile RouteOfMap(const MapFile& map) {
     }
     route.beacons.reserve(map.beacons.size());
     for (const bve5::Beacon& beacon : map.beacons) {
-        route.beacons.push_back({beacon.at, beacon.type,
-                                 beacon.reference == SectionReference::NextRed ? SectionReference::PreTrain
-                                                                               : beacon.reference,
-                                 beacon.section, beacon.optional, false, beacon.where.line});
+        route.beacons.push_back(
+            {beacon.at, beacon.type,
+             beacon.reference == SectionReference::NextRed ? SectionReference::PreTrain : beacon.reference,
+             beacon.section, beacon.optional, false, beacon.where.line});
     }
     for (const Stop& stop : map.stops) {
         const bve5::Station& listed = map.stations[stop.station];

@@ -20,9 +20,7 @@ namespace cabatc::route::bve5 {
 
 namespace {
 
-Value NumberValue(double number) {
-    return {Value::Kind::Number, number, {}};
-}
+Value NumberValue(double number) { return {Value::Kind::Number, number, {}}; }
 
 // x^y the same on every system: a power of ten as the number 1eY reads
 // (the nearest double), any other whole y of at most 1100 by
@@ -298,8 +296,8 @@ Value ExpressionReader::FunctionCall(const Token& name, int depth) {
             function->least == function->most
                 ? std::to_string(function->least) + (function->least == 1 ? " argument" : " arguments")
                 : std::to_string(function->least) + " or " + std::to_string(function->most) + " arguments";
-        Fail(*file_, name.line, std::string(function->name) + " takes " + takes + ", not " +
-                                    std::to_string(arguments.size()));
+        Fail(*file_, name.line,
+             std::string(function->name) + " takes " + takes + ", not " + std::to_string(arguments.size()));
     }
     std::vector<double> x;
     x.reserve(arguments.size());

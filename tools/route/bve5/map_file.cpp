@@ -230,8 +230,8 @@ private:
         line_ = tokens.front().line;
         const Token& first = tokens.front();
         const bool named = first.kind == TokenKind::Name;
-        const bool member = tokens.size() > 1 &&
-                            (tokens[1].kind == TokenKind::Dot || tokens[1].kind == TokenKind::LeftBracket);
+        const bool member =
+            tokens.size() > 1 && (tokens[1].kind == TokenKind::Dot || tokens[1].kind == TokenKind::LeftBracket);
         if (first.kind == TokenKind::Variable && tokens.size() > 1 && tokens[1].kind == TokenKind::Equals) {
             at_ = 2;
             Value value = Expression(0);
@@ -350,11 +350,12 @@ private:
         if (given >= least && given <= most) {
             return;
         }
-        const std::string count = least == most     ? std::to_string(least)
+        const std::string count = least == most      ? std::to_string(least)
                                   : most == SIZE_MAX ? std::to_string(least) + " or more"
                                                      : std::to_string(least) + " to " + std::to_string(most);
-        Fail(*file_, call.line, std::string(call.name) + " takes " + count + (least == 1 && most == 1 ? " argument" : " arguments") +
-                                    (form.empty() ? "" : " (" + std::string(form) + ")") + ", not " + std::to_string(given));
+        Fail(*file_, call.line,
+             std::string(call.name) + " takes " + count + (least == 1 && most == 1 ? " argument" : " arguments") +
+                 (form.empty() ? "" : " (" + std::string(form) + ")") + ", not " + std::to_string(given));
     }
 
     int32_t Whole(const Call& call, size_t index, std::string_view what, int64_t least = INT32_MIN,
@@ -364,8 +365,9 @@ private:
                            value.number == std::floor(value.number);
         if (!whole || value.number < static_cast<double>(least) || value.number > static_cast<double>(most)) {
             const std::string range = least == INT32_MIN ? ""
-                                      : most == INT32_MAX ? " of " + std::to_string(least) + " or more"
-                                                          : " from " + std::to_string(least) + " to " + std::to_string(most);
+                                      : most == INT32_MAX
+                                          ? " of " + std::to_string(least) + " or more"
+                                          : " from " + std::to_string(least) + " to " + std::to_string(most);
             Refuse(call, std::string(what) + " " + Describe(value) + " is not a whole number" + range);
         }
         return static_cast<int32_t>(value.number);
@@ -381,8 +383,8 @@ private:
 
     std::string KeyOf(const Call& call) {
         if (!call.key) {
-            Refuse(call, "no key: it is written as " + std::string(call.name.substr(0, call.name.find('.'))) +
-                             "[key]" + std::string(call.name.substr(call.name.find('.'))) + "(...)");
+            Refuse(call, "no key: it is written as " + std::string(call.name.substr(0, call.name.find('.'))) + "[key]" +
+                             std::string(call.name.substr(call.name.find('.'))) + "(...)");
         }
         std::string key = call.key->kind == Value::Kind::String ? call.key->text : FormatNumber(call.key->number);
         Count(key.size(), Here());
@@ -533,18 +535,16 @@ private:
     }
 
     MapFile map_;
-    std::vector<int64_t> counts_;  // read past, by statement
-    std::unordered_map<std::string, size_t> stationKeys_;  // lower case: into map_.stations
+    std::vector<int64_t> counts_;                               // read past, by statement
+    std::unordered_map<std::string, size_t> stationKeys_;       // lower case: into map_.stations
     std::unordered_map<std::string, std::string> suggestions_;  // unknown statement: its " (did you mean ...)"
-    int64_t unknown_ = 0;  // warnings of unknown statements so far
+    int64_t unknown_ = 0;                                       // warnings of unknown statements so far
     int includes_ = 0;
 };
 
 }  // namespace
 
-const std::vector<std::string_view>& KnownStatements() {
-    return MapReader::Names();
-}
+const std::vector<std::string_view>& KnownStatements() { return MapReader::Names(); }
 
 MapFile ParseMap(const std::string& bytes, const std::string& path, uint32_t seed) {
     return MapReader(path, seed).Read(bytes);

@@ -52,14 +52,14 @@ struct Beacon {
     double at;  // m
     int32_t type;
     SectionReference reference;  // Relative, or NextRed for section -1
-    int32_t section;  // with Relative: 0 the train's own section, 1 the next, ...
-    int32_t optional;  // sendData, handed to the plug-in as Optional
+    int32_t section;             // with Relative: 0 the train's own section, 1 the next, ...
+    int32_t optional;            // sendData, handed to the plug-in as Optional
     Where where;
 };
 
 // Signal[key].Put(section, trackKey, x, y, ...): only a picture of a signal.
 struct SignalPicture {
-    double at;  // m
+    double at;        // m
     std::string key;  // the signal's key, as written
     int32_t section;  // relative, as Beacon's
     Where where;
@@ -67,25 +67,25 @@ struct SignalPicture {
 
 // Station[key].Put(door, margin1, margin2): a stop of station `key`.
 struct Stop {
-    double at;  // m, the stop position
-    std::string key;  // as written
-    size_t station;  // into MapFile::stations
-    int32_t door;  // -1 left, 1 right, 0 none
+    double at;              // m, the stop position
+    std::string key;        // as written
+    size_t station;         // into MapFile::stations
+    int32_t door;           // -1 left, 1 right, 0 none
     double backwardMargin;  // m the train may stop short (margin1, given as 0 or less)
-    double forwardMargin;  // m the train may overrun (margin2)
+    double forwardMargin;   // m the train may overrun (margin2)
     Where where;
 };
 
 // SpeedLimit.Begin(v) sets a line limit, SpeedLimit.End() ends it.
 struct Limit {
-    double at;  // m
+    double at;                    // m
     std::optional<double> speed;  // km/h; nullopt at an End
     Where where;
 };
 
 // PreTrain.Pass(time): the preceding train is here at `time`.
 struct PreTrainPass {
-    double at;  // m
+    double at;    // m
     double time;  // s after midnight
     Where where;
 };
@@ -93,7 +93,7 @@ struct PreTrainPass {
 struct MapFile {
     std::string path;
     std::string version;  // the root file's
-    uint32_t seed = 0;  // of rand()
+    uint32_t seed = 0;    // of rand()
     std::vector<Section> sections;
     std::vector<SignalSpeeds> signalSpeeds;
     std::vector<Beacon> beacons;
@@ -101,13 +101,13 @@ struct MapFile {
     std::vector<Stop> stops;
     std::vector<Limit> limits;
     std::vector<PreTrainPass> preTrain;
-    std::vector<Station> stations;  // of every Station.Load, in the order loaded
-    std::vector<std::string> stationLists;  // the files Station.Load read
-    std::vector<std::string> files;  // the map and every file it included, in the order read
-    double end = 0;  // m, the greatest distance the map sets
-    int64_t skippedCount = 0;  // statements read past
+    std::vector<Station> stations;           // of every Station.Load, in the order loaded
+    std::vector<std::string> stationLists;   // the files Station.Load read
+    std::vector<std::string> files;          // the map and every file it included, in the order read
+    double end = 0;                          // m, the greatest distance the map sets
+    int64_t skippedCount = 0;                // statements read past
     std::map<std::string, int64_t> skipped;  // by name as documented (Curve.Begin, Track.X.Interpolate): how many
-    Warnings warnings;  // unknown statements, text that is not UTF-8, ...
+    Warnings warnings;                       // unknown statements, text that is not UTF-8, ...
 };
 
 // Reads the map at `path` with its includes and station lists. rand() draws

@@ -14,9 +14,7 @@ namespace {
 
 constexpr std::string_view TestData = CABATC_BVE5_TESTDATA;
 
-std::string Fixture(std::string_view name) {
-    return std::string(TestData) + "/" + std::string(name);
-}
+std::string Fixture(std::string_view name) { return std::string(TestData) + "/" + std::string(name); }
 
 struct RefusedMap {
     const char* name;
@@ -37,9 +35,7 @@ TEST_P(MalformedMaps, AreRefusedWithFileLineAndWhatIsWrong) {
     }
 }
 
-std::string H() {
-    return "BveTs Map 2.02\n";
-}
+std::string H() { return "BveTs Map 2.02\n"; }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

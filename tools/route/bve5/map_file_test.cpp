@@ -17,13 +17,9 @@ namespace {
 
 constexpr std::string_view TestData = CABATC_BVE5_TESTDATA;
 
-std::string Fixture(std::string_view name) {
-    return std::string(TestData) + "/" + std::string(name);
-}
+std::string Fixture(std::string_view name) { return std::string(TestData) + "/" + std::string(name); }
 
-std::string N(double value) {
-    return FormatNumber(value);
-}
+std::string N(double value) { return FormatNumber(value); }
 
 // A map as lines of text, one per item, in the order of MapFile's lists:
 // what a row of the tables below expects.
@@ -55,8 +51,8 @@ std::vector<std::string> Render(const MapFile& map) {
         lines.push_back("signal " + N(signal.at) + " " + signal.key + " +" + std::to_string(signal.section));
     }
     for (const Stop& stop : map.stops) {
-        lines.push_back("stop " + N(stop.at) + " " + map.stations.at(stop.station).key + " " + std::to_string(stop.door) +
-                        " " + N(stop.backwardMargin) + " " + N(stop.forwardMargin));
+        lines.push_back("stop " + N(stop.at) + " " + map.stations.at(stop.station).key + " " +
+                        std::to_string(stop.door) + " " + N(stop.backwardMargin) + " " + N(stop.forwardMargin));
     }
     for (const Limit& limit : map.limits) {
         lines.push_back("limit " + N(limit.at) + " " + (limit.speed ? N(*limit.speed) : "end"));
@@ -170,9 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MapCase>& row) { return std::string(row.param.name); });
 // clang-format on
 
-std::string H() {
-    return "BveTs Map 2.02\n";
-}
+std::string H() { return "BveTs Map 2.02\n"; }
 
 // Only the first 100 unknown statements are compared with every known one
 // for the name meant; the rest are warned of without, and counted past the
@@ -227,14 +221,27 @@ TEST(Random, TheSeedFixesEveryDrawAndRandStaysInItsRange) {
 TEST(Example, TheMapWithItsIncludesAndStationList) {
     const MapFile map = LoadMap(Fixture("map.txt"), 0);
     EXPECT_EQ(map.version, "2.02");
-    EXPECT_EQ(Joined(Render(map)),
-              Joined({"section 0 0,1,2,3", "section 400 0,1,2,3", "section 800 0,2,4",
-                      "speeds 0 0,25,45,null", "speeds 800 0,45,null",
-                      "beacon 400 0 +1 400", "beacon 800 1 red 0", "beacon 1200 3 +1 20", "beacon 1200 30 +1 0",
-                      "signal 400 出発 +1", "stop 100 sta1 1 5 5", "stop 1200 sta2 -1 3 3",
-                      "limit 0 90", "limit 850 end", "pretrain 100 36000",
-                      "skipped Curve.Begin 1", "skipped Curve.SetGauge 1", "skipped Signal.Load 1",
-                      "skipped Structure.Load 1", "skipped Track.X.Interpolate 1", "end 1200"}));
+    EXPECT_EQ(Joined(Render(map)), Joined({"section 0 0,1,2,3",
+                                           "section 400 0,1,2,3",
+                                           "section 800 0,2,4",
+                                           "speeds 0 0,25,45,null",
+                                           "speeds 800 0,45,null",
+                                           "beacon 400 0 +1 400",
+                                           "beacon 800 1 red 0",
+                                           "beacon 1200 3 +1 20",
+                                           "beacon 1200 30 +1 0",
+                                           "signal 400 出発 +1",
+                                           "stop 100 sta1 1 5 5",
+                                           "stop 1200 sta2 -1 3 3",
+                                           "limit 0 90",
+                                           "limit 850 end",
+                                           "pretrain 100 36000",
+                                           "skipped Curve.Begin 1",
+                                           "skipped Curve.SetGauge 1",
+                                           "skipped Signal.Load 1",
+                                           "skipped Structure.Load 1",
+                                           "skipped Track.X.Interpolate 1",
+                                           "end 1200"}));
     ASSERT_EQ(map.files.size(), 3U);
     EXPECT_EQ(map.files[0], Fixture("map.txt"));
     EXPECT_NE(map.files[1].find("signals.txt"), std::string::npos);
@@ -314,9 +321,9 @@ TEST(Statements, EveryKnownNameIsReadAndNoneIsWarnedOf) {
     const std::string path = Fixture("statements.txt");
     const MapFile map = ParseMap(text, path, 0);
     EXPECT_TRUE(map.warnings.kept.empty()) << map.warnings.kept.at(0).Message();
-    EXPECT_EQ(map.skippedCount + static_cast<int64_t>(map.sections.size() + map.signalSpeeds.size() + map.beacons.size() +
-                                                      map.signals.size() + map.stops.size() + map.limits.size() +
-                                                      map.preTrain.size()),
+    EXPECT_EQ(map.skippedCount +
+                  static_cast<int64_t>(map.sections.size() + map.signalSpeeds.size() + map.beacons.size() +
+                                       map.signals.size() + map.stops.size() + map.limits.size() + map.preTrain.size()),
               static_cast<int64_t>(KnownStatements().size() - 1));
 }
 

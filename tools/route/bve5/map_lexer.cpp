@@ -12,17 +12,11 @@ namespace cabatc::route::bve5 {
 
 namespace {
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
-bool IsNameCharacter(char c) {
-    return IsNameStart(c) || IsDigit(c);
-}
+bool IsNameCharacter(char c) { return IsNameStart(c) || IsDigit(c); }
 
 // The whole UTF-8 character at `at`, for a message.
 std::string_view CharacterAt(std::string_view text, size_t at) {

@@ -10,9 +10,9 @@
 namespace cabatc::route::bve5 {
 
 enum class TokenKind {
-    Number,  // 12, 0.5, 3.
-    String,  // 'text': `text` holds what is between the quotes
-    Name,  // letters, digits and '_', not beginning with a digit
+    Number,    // 12, 0.5, 3.
+    String,    // 'text': `text` holds what is between the quotes
+    Name,      // letters, digits and '_', not beginning with a digit
     Variable,  // $name: `text` holds the name without '$'
     LeftParenthesis,
     RightParenthesis,
@@ -31,7 +31,7 @@ enum class TokenKind {
 struct Token {
     TokenKind kind;
     std::string_view text;  // into the lexer's text: as written, but for String and Variable
-    double number;  // for Number
+    double number;          // for Number
     int line;
 };
 

@@ -35,31 +35,32 @@ constexpr KeyName TableKeys[] = {
 
 constexpr std::string_view SectionNames[] = {"Power", "Brake"};
 
-std::string Curves(size_t count) {
-    return std::to_string(count) + (count == 1 ? " curve" : " curves");
-}
+std::string Curves(size_t count) { return std::to_string(count) + (count == 1 ? " curve" : " curves"); }
 
 }  // namespace
 
-PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::string& path, bool names, Warnings& warnings) {
+PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::string& path, bool names,
+                                       Warnings& warnings) {
     PerformanceTable table;
     table.path = path;
     const TextFile file = DecodeFile(bytes, path, PerformanceTableKind, warnings);
     for (const NumberedLine& line : BodyLines(file.body, "#")) {
         const std::vector<std::string_view> cells = SplitTrimmed(line.text, ',');
         if (cells.size() < 2) {
-            Fail(path, line.number, Shown(line.text) + " is not a row: " +
-                                        (names ? "a parameter's name" : "a speed") + ", then a value for each curve");
+            Fail(path, line.number,
+                 Shown(line.text) + " is not a row: " + (names ? "a parameter's name" : "a speed") +
+                     ", then a value for each curve");
         }
         if (cells.size() - 1 > MaxColumns || table.curves.speeds.size() + table.parameters.size() >= MaxRows) {
-            Fail(path, line.number, "more than " + std::to_string(MaxColumns) + " curves or " +
-                                        std::to_string(MaxRows) + " rows");
+            Fail(path, line.number,
+                 "more than " + std::to_string(MaxColumns) + " curves or " + std::to_string(MaxRows) + " rows");
         }
         if (table.columns == 0) {
             table.columns = cells.size() - 1;
             table.curves.curves.resize(table.columns);
         } else if (cells.size() - 1 != table.columns) {
-            Fail(path, line.number, "a row of " + Curves(cells.size() - 1) + ", and the first of " + Curves(table.columns));
+            Fail(path, line.number,
+                 "a row of " + Curves(cells.size() - 1) + ", and the first of " + Curves(table.columns));
         }
         if (names) {
             table.parameters.emplace_back(cells.front());
@@ -69,8 +70,9 @@ PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::stri
                 Fail(path, line.number, "speed " + Shown(cells.front()) + " is not a number of 0 km/h or more");
             }
             if (!table.curves.speeds.empty() && *speed <= table.curves.speeds.back()) {
-                Fail(path, line.number, "speed " + FormatNumber(*speed) + " km/h does not rise from the row before's " +
-                                            FormatNumber(table.curves.speeds.back()));
+                Fail(path, line.number,
+                     "speed " + FormatNumber(*speed) + " km/h does not rise from the row before's " +
+                         FormatNumber(table.curves.speeds.back()));
             }
             table.curves.speeds.push_back(*speed);
         }
@@ -80,8 +82,8 @@ PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::stri
                 Fail(path, line.number, "curve " + std::to_string(c) + ": " + Shown(cells[c]) + " is not a number");
             }
             if (!names && *value < 0) {
-                Fail(path, line.number, "curve " + std::to_string(c) + ": a force of " + FormatNumber(*value) +
-                                            " N, below 0");
+                Fail(path, line.number,
+                     "curve " + std::to_string(c) + ": a force of " + FormatNumber(*value) + " N, below 0");
             }
             table.curves.curves[c - 1].push_back(*value);
         }
@@ -139,8 +141,9 @@ public:
             }
             if (section == nullptr) {
                 if (!inSection) {
-                    file_.warnings.Add({path, line.number}, "key " + std::string(pair->key) +
-                                                                " before any section: read past ([Power] or [Brake] names the tables)");
+                    file_.warnings.Add({path, line.number},
+                                       "key " + std::string(pair->key) +
+                                           " before any section: read past ([Power] or [Brake] names the tables)");
                 }
                 continue;
             }
@@ -157,7 +160,8 @@ public:
             }
             int& first = given[static_cast<size_t>(found - TableKeys)];
             if (first != 0) {
-                file_.warnings.Add({path, line.number}, std::string(found->name) + " names a table again (first on line " +
+                file_.warnings.Add({path, line.number}, std::string(found->name) +
+                                                            " names a table again (first on line " +
                                                             std::to_string(first) + "): this one counts");
             }
             first = line.number;
@@ -165,9 +169,8 @@ public:
                 continue;
             }
             const std::string table = ResolvePath(path, pair->value);
-            const std::string bytesOfTable =
-                ReadNamedFile(table, MaxSmallFileBytes, {path, line.number},
-                              "the table is larger than " + Size(MaxSmallFileBytes));
+            const std::string bytesOfTable = ReadNamedFile(table, MaxSmallFileBytes, {path, line.number},
+                                                           "the table is larger than " + Size(MaxSmallFileBytes));
             const bool names = found->key == TableKey::Params;
             (names ? section->parameters : section->force) =
                 ParsePerformanceTable(bytesOfTable, table, names, file_.warnings);
@@ -184,7 +187,8 @@ private:
             return;
         }
         if (tables.force.columns == 0) {
-            file_.warnings.Add(tables.section, std::string(name) + " names no Force table: the drive's own figures stand in");
+            file_.warnings.Add(tables.section,
+                               std::string(name) + " names no Force table: the drive's own figures stand in");
             return;
         }
         if (tables.parameters.columns != 0 && tables.parameters.columns != tables.force.columns) {

@@ -22,15 +22,15 @@ inline constexpr FileKind PerformanceTableKind{"BveTs Vehicle Performance Table"
 // one value per curve.
 struct PerformanceTable {
     std::string path;
-    ForceCurves curves;  // a force table's speeds and curves
+    ForceCurves curves;                   // a force table's speeds and curves
     std::vector<std::string> parameters;  // a step parameter table's row names, in order
-    size_t columns = 0;  // the curves of every row
+    size_t columns = 0;                   // the curves of every row
 };
 
 // The power's or the brake's tables.
 struct PerformanceTables {
-    Where section;  // the [Power] or [Brake] line, 0 when there is none
-    PerformanceTable force;  // Force: the tractive force of the empty train, N per motor car
+    Where section;                // the [Power] or [Brake] line, 0 when there is none
+    PerformanceTable force;       // Force: the tractive force of the empty train, N per motor car
     PerformanceTable parameters;  // Params: the step parameter table
 };
 
@@ -48,6 +48,7 @@ PerformanceFile LoadPerformance(const std::string& path, const Where& namedAt = 
 PerformanceFile ParsePerformance(const std::string& bytes, const std::string& path);
 
 // A force table (`names` false) or a step parameter table (`names` true).
-PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::string& path, bool names, Warnings& warnings);
+PerformanceTable ParsePerformanceTable(const std::string& bytes, const std::string& path, bool names,
+                                       Warnings& warnings);
 
 }  // namespace cabatc::route::bve5

@@ -164,9 +164,9 @@ ScenarioFile ParseScenario(const std::string& bytes, const std::string& path, ui
 }
 
 ScenarioFile LoadScenario(const std::string& path, uint32_t seed) {
-    return ParseScenario(
-        ReadNamedFile(path, MaxSmallFileBytes, {path, 0}, "the scenario file is larger than " + Size(MaxSmallFileBytes)),
-        path, seed);
+    return ParseScenario(ReadNamedFile(path, MaxSmallFileBytes, {path, 0},
+                                       "the scenario file is larger than " + Size(MaxSmallFileBytes)),
+                         path, seed);
 }
 
 }  // namespace cabatc::route::bve5

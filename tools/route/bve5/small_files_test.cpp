@@ -19,9 +19,7 @@ namespace {
 
 constexpr std::string_view TestData = CABATC_BVE5_TESTDATA;
 
-std::string Fixture(std::string_view name) {
-    return std::string(TestData) + "/" + std::string(name);
-}
+std::string Fixture(std::string_view name) { return std::string(TestData) + "/" + std::string(name); }
 
 // ---- the header and the encodings
 
@@ -85,42 +83,22 @@ TEST_P(MalformedFiles, AreRefusedWithFileLineAndWhatIsWrong) {
     }
 }
 
-void Stations(const std::string& bytes, const std::string& path) {
-    ParseStationList(bytes, path);
-}
-void Scenario(const std::string& bytes, const std::string& path) {
-    ParseScenario(bytes, path, 0);
-}
-void Vehicle(const std::string& bytes, const std::string& path) {
-    ParseVehicle(bytes, path);
-}
-void Parameters(const std::string& bytes, const std::string& path) {
-    ParseVehicleParameters(bytes, path);
-}
+void Stations(const std::string& bytes, const std::string& path) { ParseStationList(bytes, path); }
+void Scenario(const std::string& bytes, const std::string& path) { ParseScenario(bytes, path, 0); }
+void Vehicle(const std::string& bytes, const std::string& path) { ParseVehicle(bytes, path); }
+void Parameters(const std::string& bytes, const std::string& path) { ParseVehicleParameters(bytes, path); }
 
 void Table(const std::string& bytes, const std::string& path) {
     Warnings warnings;
     ParsePerformanceTable(bytes, path, false, warnings);
 }
-void Performance(const std::string& bytes, const std::string& path) {
-    ParsePerformance(bytes, path);
-}
+void Performance(const std::string& bytes, const std::string& path) { ParsePerformance(bytes, path); }
 
-std::string S() {
-    return "BveTs Station List 2.00\n";
-}
-std::string T() {
-    return "BveTs Vehicle Performance Table 2.01\n";
-}
-std::string C() {
-    return "BveTs Scenario 2.00\n";
-}
-std::string V() {
-    return "BveTs Vehicle 2.00\n";
-}
-std::string P() {
-    return "BveTs Vehicle Parameters 2.01\n";
-}
+std::string S() { return "BveTs Station List 2.00\n"; }
+std::string T() { return "BveTs Vehicle Performance Table 2.01\n"; }
+std::string C() { return "BveTs Scenario 2.00\n"; }
+std::string V() { return "BveTs Vehicle 2.00\n"; }
+std::string P() { return "BveTs Vehicle Parameters 2.01\n"; }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -251,9 +229,11 @@ TEST(Example, ThePerformanceNamesItsTablesAndTheirCurves) {
 TEST(Example, TheVehiclesTablesMeetItsNotches) {
     VehicleFile vehicle;
     vehicle.path = "v/vehicle.txt";
-    const VehicleParameters parameters = ParseVehicleParameters(P() + "[Cab]\nPowerNotchCount = 4\nBrakeNotchCount = 1\n"
-                                                                      "[Dynamics]\nMotorcarCount = 2\nMotorcarWeight = 30000\n",
-                                                                "v/parameters.txt");
+    const VehicleParameters parameters =
+        ParseVehicleParameters(P() +
+                                   "[Cab]\nPowerNotchCount = 4\nBrakeNotchCount = 1\n"
+                                   "[Dynamics]\nMotorcarCount = 2\nMotorcarWeight = 30000\n",
+                               "v/parameters.txt");
     PerformanceFile performance;
     performance.power = {{"v/performance.txt", 2}, {"v/power.txt", {{0}, {{10}, {20}}, {}}, {}, 2}, {}};
     performance.brake = {{"v/performance.txt", 4}, {"v/brake.txt", {{0}, {{10}, {20}}, {}}, {}, 2}, {}};
@@ -262,11 +242,12 @@ TEST(Example, TheVehiclesTablesMeetItsNotches) {
     for (const FileWarning& warning : train.warnings) {
         shown.push_back(warning.Shown());
     }
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "v/performance.txt:2: the [Power] force table has 2 curves for 4 notches: notches 3 to 4 take "
-                         "the last",
-                         "v/performance.txt:4: the [Brake] force table has 2 curves for 1 notch: the drive takes curve N "
-                         "for notch N and does not switch between steps"}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{
+                  "v/performance.txt:2: the [Power] force table has 2 curves for 4 notches: notches 3 to 4 take "
+                  "the last",
+                  "v/performance.txt:4: the [Brake] force table has 2 curves for 1 notch: the drive takes curve N "
+                  "for notch N and does not switch between steps"}));
     EXPECT_EQ(train.powerForce.curves.size(), 2U);
     EXPECT_EQ(train.motorCarMass, 30);
     EXPECT_EQ(train.trailerCarMass, 40);  // the drive's own default
@@ -301,9 +282,7 @@ Warnings ParametersRead(const std::string& bytes, const std::string& path) {
 Warnings PerformanceRead(const std::string& bytes, const std::string& path) {
     return ParsePerformance(bytes, path).warnings;
 }
-std::string F() {
-    return "BveTs Vehicle Performance 2.00\n";
-}
+std::string F() { return "BveTs Vehicle Performance 2.00\n"; }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -333,8 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Parameters, TheMassesAndTheirRotatingShares) {
     const VehicleParameters parameters = ParseVehicleParameters(
-        P() + "[Dynamics]\nMotorcarWeight = 35000\nTrailerWeight = 28000.5\nMotorcarInertiaFactor = 0.1\n"
-              "TrailerInertiaFactor = 0\n",
+        P() +
+            "[Dynamics]\nMotorcarWeight = 35000\nTrailerWeight = 28000.5\nMotorcarInertiaFactor = 0.1\n"
+            "TrailerInertiaFactor = 0\n",
         "p.txt");
     EXPECT_EQ(parameters.motorcarMass, 35000);
     EXPECT_EQ(parameters.trailerMass, 28000.5);
@@ -344,7 +324,8 @@ TEST(Parameters, TheMassesAndTheirRotatingShares) {
 }
 
 TEST(Parameters, WhatAFileLeavesOutTakesItsDefault) {
-    const VehicleParameters parameters = ParseVehicleParameters("BveTs Vehicle Parameters 2.00\n[OneLeverCab]\n", "p.txt");
+    const VehicleParameters parameters =
+        ParseVehicleParameters("BveTs Vehicle Parameters 2.00\n[OneLeverCab]\n", "p.txt");
     EXPECT_TRUE(parameters.oneLever);
     EXPECT_EQ(parameters.powerNotches, 5);
     EXPECT_EQ(parameters.brakeNotches, 8);
@@ -355,13 +336,15 @@ TEST(Parameters, WhatAFileLeavesOutTakesItsDefault) {
 }
 
 TEST(Vehicle, UnknownKeysAndRepeatsAreWarnedOfAndTheOlderAtsKeyIsAts32) {
-    const VehicleFile vehicle = ParseVehicle(V() + "Ats = a\\x.dll\nPerformanceCurv = p.txt\nAts32 = b.dll\n", "v/vehicle.txt");
+    const VehicleFile vehicle =
+        ParseVehicle(V() + "Ats = a\\x.dll\nPerformanceCurv = p.txt\nAts32 = b.dll\n", "v/vehicle.txt");
     EXPECT_EQ(vehicle.ats32.path, "v/b.dll");
     EXPECT_EQ(vehicle.ats32.line, 4);
     ASSERT_EQ(vehicle.warnings.kept.size(), 2U);
     EXPECT_EQ(vehicle.warnings.kept[0].Message(),
               "v/vehicle.txt:3: unknown key PerformanceCurv (did you mean PerformanceCurve?)");
-    EXPECT_EQ(vehicle.warnings.kept[1].Message(), "v/vehicle.txt:4: Ats32 names a file again (first on line 2): this one counts");
+    EXPECT_EQ(vehicle.warnings.kept[1].Message(),
+              "v/vehicle.txt:4: Ats32 names a file again (first on line 2): this one counts");
 }
 
 TEST(Scenario, TheSeedFixesTheWeightedChoices) {
@@ -383,7 +366,8 @@ TEST(Scenario, TheSeedFixesTheWeightedChoices) {
     // mt19937 seeded with 1 draws 1791095845 first: 0.417 of the weights 2 + 1 is 1.25, within a.txt's 2.
     EXPECT_EQ(scenario.route.path, "s/a.txt");
     ASSERT_EQ(scenario.warnings.kept.size(), 1U);
-    EXPECT_EQ(scenario.warnings.kept[0].Message(), "s/scenario.txt:4: unknown key RoutTitle (did you mean RouteTitle?)");
+    EXPECT_EQ(scenario.warnings.kept[0].Message(),
+              "s/scenario.txt:4: unknown key RoutTitle (did you mean RouteTitle?)");
 }
 
 TEST(Times, OfDayAreHoursMinutesAndSeconds) {

@@ -111,7 +111,8 @@ StationList ParseStationList(const std::string& bytes, const std::string& path) 
         const auto [given, fresh] = keys.emplace(Lower(station.key), line.number);
         if (!fresh) {
             Fail(path, line.number,
-                 "station key " + Shown(station.key) + " is given twice (first on line " + std::to_string(given->second) + ")");
+                 "station key " + Shown(station.key) + " is given twice (first on line " +
+                     std::to_string(given->second) + ")");
         }
         list.stations.push_back(std::move(station));
     }

@@ -19,13 +19,9 @@ namespace {
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Valid sequences kept, each byte of an invalid one read as U+FFFD.
 std::string DecodeUtf8(std::string_view bytes, const std::string& path, Warnings& warnings) {
@@ -109,7 +105,8 @@ std::optional<Encoding> EncodingNamed(std::string_view name) {
     if (lower == "utf-8" || lower == "utf8" || lower == "us-ascii") {
         return Encoding::Utf8;
     }
-    for (const std::string_view shiftJis : {"shift_jis", "shift-jis", "sjis", "x-sjis", "cp932", "ms932", "windows-31j"}) {
+    for (const std::string_view shiftJis :
+         {"shift_jis", "shift-jis", "sjis", "x-sjis", "cp932", "ms932", "windows-31j"}) {
         if (lower == shiftJis) {
             return Encoding::ShiftJis;
         }
@@ -134,29 +131,34 @@ TextFile DecodeFile(std::string_view bytes, const std::string& path, const FileK
     const std::string expected = "'" + std::string(kind.format) + " " + std::string(kind.newest) + "'";
     const size_t colon = header.find(':');
     const std::string_view format = header.substr(0, colon);
-    const std::string_view encodingName = colon == std::string_view::npos ? std::string_view() : header.substr(colon + 1);
+    const std::string_view encodingName =
+        colon == std::string_view::npos ? std::string_view() : header.substr(colon + 1);
     if (!StartsWithNoCase(format, kind.format)) {
         Fail(path, 1, "no header: a " + std::string(kind.what) + " begins with " + expected);
     }
     std::string_view rest = format.substr(kind.format.size());
     if (colon != std::string_view::npos &&
         ((!format.empty() && IsBlank(format.back())) || (!encodingName.empty() && IsBlank(encodingName.front())))) {
-        Fail(path, 1, "a blank beside the header's colon: it is written " + expected.substr(0, expected.size() - 1) +
-                          ":shift_jis'");
+        Fail(path, 1,
+             "a blank beside the header's colon: it is written " + expected.substr(0, expected.size() - 1) +
+                 ":shift_jis'");
     }
     if (rest.empty() || !IsBlank(rest.front()) || !VersionOf(Trim(rest))) {
-        Fail(path, 1, "the header " + Shown(header) + " is not that of a " + std::string(kind.what) + " (" + expected + ")");
+        Fail(path, 1,
+             "the header " + Shown(header) + " is not that of a " + std::string(kind.what) + " (" + expected + ")");
     }
     const std::string_view version = Trim(rest);
     if (*VersionOf(version) < 100 || *VersionOf(version) > *VersionOf(kind.newest)) {
-        Fail(path, 1, "version " + std::string(version) + " of a " + std::string(kind.what) +
-                          " is not one this reader knows (1.00 to " + std::string(kind.newest) + ")");
+        Fail(path, 1,
+             "version " + std::string(version) + " of a " + std::string(kind.what) +
+                 " is not one this reader knows (1.00 to " + std::string(kind.newest) + ")");
     }
     TextFile file{path, std::string(version), Encoding::Utf8, {}};
     if (colon != std::string_view::npos) {
         const auto encoding = EncodingNamed(encodingName);
         if (!encoding) {
-            Fail(path, 1, "encoding " + Shown(encodingName) + " is not one this reader knows (UTF-8, Shift_JIS or ISO-8859-1)");
+            Fail(path, 1,
+                 "encoding " + Shown(encodingName) + " is not one this reader knows (UTF-8, Shift_JIS or ISO-8859-1)");
         }
         file.encoding = *encoding;
     }
@@ -233,9 +235,10 @@ std::optional<double> ParseTimeOfDay(std::string_view text) {
     }
     const size_t second = text.find(':', first + 1);
     const std::string_view hours = text.substr(0, first);
-    const std::string_view minutes = text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos
-                                                                                              : second - first - 1);
-    const std::string_view seconds = second == std::string_view::npos ? std::string_view("00") : text.substr(second + 1);
+    const std::string_view minutes =
+        text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+    const std::string_view seconds =
+        second == std::string_view::npos ? std::string_view("00") : text.substr(second + 1);
     if (hours.size() > 2 || minutes.size() != 2 || seconds.size() != 2 || !digits(hours) || !digits(minutes) ||
         !digits(seconds)) {
         return std::nullopt;

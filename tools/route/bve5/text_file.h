@@ -55,7 +55,7 @@ struct TextFile {
 struct FileKind {
     std::string_view format;  // "BveTs Map"
     std::string_view newest;  // "2.02"
-    std::string_view what;  // "map file", for messages
+    std::string_view what;    // "map file", for messages
 };
 
 // The header's encoding names, compared without regard to case: UTF-8 (also

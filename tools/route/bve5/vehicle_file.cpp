@@ -149,8 +149,9 @@ public:
             Key(*pair, section, line.number);
         }
         if (parameters_.atsCancelNotch > parameters_.brakeNotches) {
-            Fail(path, atsCancelLine_, "AtsCancelNotch " + std::to_string(parameters_.atsCancelNotch) +
-                                           " is past the last brake notch, " + std::to_string(parameters_.brakeNotches));
+            Fail(path, atsCancelLine_,
+                 "AtsCancelNotch " + std::to_string(parameters_.atsCancelNotch) + " is past the last brake notch, " +
+                     std::to_string(parameters_.brakeNotches));
         }
         const int64_t cars = int64_t{parameters_.motorcars} + parameters_.trailers;
         if (cars < 1 || cars > MaxCars) {
@@ -188,8 +189,9 @@ private:
     int32_t Whole(const KeyValue& pair, int line, int32_t least, int32_t most) const {
         const auto value = ParseInt(pair.value);
         if (!value || *value < least || *value > most) {
-            Fail(parameters_.path, line, std::string(pair.key) + " " + Shown(pair.value) + " is not a whole number from " +
-                                             std::to_string(least) + " to " + std::to_string(most));
+            Fail(parameters_.path, line,
+                 std::string(pair.key) + " " + Shown(pair.value) + " is not a whole number from " +
+                     std::to_string(least) + " to " + std::to_string(most));
         }
         return *value;
     }
@@ -248,7 +250,8 @@ private:
                 parameters_.*key.real = Real(pair, line, 0, 1e4, "a length above 0");
                 break;
             case Value::Mass:
-                parameters_.*key.real = Real(pair, line, 0, MaxCarMass, "a mass above 0, to " + Number(MaxCarMass) + " kg");
+                parameters_.*key.real =
+                    Real(pair, line, 0, MaxCarMass, "a mass above 0, to " + Number(MaxCarMass) + " kg");
                 break;
             case Value::Share:
                 parameters_.*key.real = Real(pair, line, 0, 100, "a share of 0 or more, to 100", true);
@@ -268,9 +271,10 @@ VehicleParameters ParseVehicleParameters(const std::string& bytes, const std::st
 }
 
 VehicleParameters LoadVehicleParameters(const std::string& path, const Where& namedAt) {
-    return ParseVehicleParameters(ReadNamedFile(path, MaxSmallFileBytes, namedAt.file.empty() ? Where{path, 0} : namedAt,
-                                                "the vehicle parameters file is larger than " + Size(MaxSmallFileBytes)),
-                                  path);
+    return ParseVehicleParameters(
+        ReadNamedFile(path, MaxSmallFileBytes, namedAt.file.empty() ? Where{path, 0} : namedAt,
+                      "the vehicle parameters file is larger than " + Size(MaxSmallFileBytes)),
+        path);
 }
 
 }  // namespace cabatc::route::bve5

@@ -43,13 +43,13 @@ struct VehicleParameters {
     int32_t atsCancelNotch = 1;
     int32_t motorcars = 1;
     int32_t trailers = 1;
-    double carLength = 20;  // m
+    double carLength = 20;        // m
     double motorcarMass = 40000;  // kg
-    double trailerMass = 40000;  // kg
-    double motorcarInertia = 0;  // the rotating mass, as a share of the car's
+    double trailerMass = 40000;   // kg
+    double motorcarInertia = 0;   // the rotating mass, as a share of the car's
     double trailerInertia = 0;
-    Where handles;  // the [Cab] or [OneLeverCab] line, 0 when there is none
-    Where cars;  // the [Dynamics] line, 0 when there is none
+    Where handles;      // the [Cab] or [OneLeverCab] line, 0 when there is none
+    Where cars;         // the [Dynamics] line, 0 when there is none
     Warnings warnings;  // sections this reader does not know, and keys near those it reads
 
     int32_t Cars() const { return motorcars + trailers; }

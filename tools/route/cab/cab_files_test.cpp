@@ -22,8 +22,8 @@ namespace {
 struct PanelCase {
     const char* name;
     std::string bytes;
-    bool animated;  // read as panel.animated
-    std::vector<std::string> uses;  // "INDEX@LINE: written"
+    bool animated;                      // read as panel.animated
+    std::vector<std::string> uses;      // "INDEX@LINE: written"
     std::vector<std::string> warnings;  // messages
     friend void PrintTo(const PanelCase& row, std::ostream* os) { *os << row.name; }
 };
@@ -162,8 +162,8 @@ TEST_P(Sounds, GiveTheFilesOfAts) {
     std::vector<std::string> entries;
     entries.reserve(file.ats.size());
     for (const SoundEntry& entry : file.ats) {
-        entries.push_back(std::to_string(entry.index) + "@" + std::to_string(entry.line) + ": " + entry.written + " -> " +
-                          entry.path);
+        entries.push_back(std::to_string(entry.index) + "@" + std::to_string(entry.line) + ": " + entry.written +
+                          " -> " + entry.path);
     }
     std::vector<std::string> said;
     for (const auto& warning : file.warnings.kept) {
@@ -190,8 +190,8 @@ TEST(LongSoundLists, AreReadInOnePass) {
     ASSERT_EQ(file.ats.size(), static_cast<size_t>(Count));
     EXPECT_EQ(file.ats[7].written, "b.wav");
     ASSERT_EQ(file.warnings.kept.size(), 1U);
-    EXPECT_EQ(file.warnings.kept[0].Message(),
-              "t/sound.cfg:" + std::to_string(Count + 3) + ": sound 7 is given again (first on line 10): this one counts");
+    EXPECT_EQ(file.warnings.kept[0].Message(), "t/sound.cfg:" + std::to_string(Count + 3) +
+                                                   ": sound 7 is given again (first on line 10): this one counts");
 }
 
 // clang-format off
@@ -232,8 +232,9 @@ TEST(AtsConfig, ThatNamesNothingIsRefused) {
         ParseAtsConfig("\n  \n", "t/ats.cfg");
         FAIL() << "read without an error";
     } catch (const RouteError& error) {
-        EXPECT_STREQ(error.what(), "t/ats.cfg:1: names no plug-in: ats.cfg is one line, the plug-in's path relative "
-                                   "to the train folder");
+        EXPECT_STREQ(error.what(),
+                     "t/ats.cfg:1: names no plug-in: ats.cfg is one line, the plug-in's path relative "
+                     "to the train folder");
     }
 }
 

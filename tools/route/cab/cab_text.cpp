@@ -7,9 +7,7 @@ using namespace cabatc::text;
 
 namespace cabatc::route::cab {
 
-std::string HeaderlessText(const std::string& bytes) {
-    return ToUtf8(bytes);
-}
+std::string HeaderlessText(const std::string& bytes) { return ToUtf8(bytes); }
 
 std::vector<bve5::NumberedLine> HeaderlessLines(std::string_view text, std::string_view comment) {
     return bve5::NumberedLines(text, comment, 1);

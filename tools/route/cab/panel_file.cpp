@@ -65,8 +65,8 @@ std::optional<int32_t> SubjectIndex(std::string_view subject, const Where& where
         return std::nullopt;
     }
     std::string_view digits = std::string_view(lower).substr(3);
-    if (const size_t digit = digits.find('d'); digit != std::string_view::npos && digit > 0 &&
-                                               ParseIndex(digits.substr(digit + 1))) {
+    if (const size_t digit = digits.find('d');
+        digit != std::string_view::npos && digit > 0 && ParseIndex(digits.substr(digit + 1))) {
         digits = digits.substr(0, digit);
     }
     const auto index = ParseIndex(digits);
@@ -121,9 +121,7 @@ PanelFile ParsePanelFile(const std::string& bytes, const std::string& path) {
     return panel;
 }
 
-PanelFile LoadPanelFile(const std::string& path) {
-    return ParsePanelFile(ReadCabFile(path, "panel file"), path);
-}
+PanelFile LoadPanelFile(const std::string& path) { return ParsePanelFile(ReadCabFile(path, "panel file"), path); }
 
 AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path) {
     constexpr std::string_view Function = "pluginstate";
@@ -148,8 +146,8 @@ AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path
             const size_t close = open == std::string::npos ? open : nextClose;
             if (open == std::string::npos || lower[open] != '[' || close == std::string::npos) {
                 // The postfix form of a function (StateFunctionRPN = 12 pluginstate) gives N before it.
-                const std::string_view before = Trim(line.text.substr(at > MostOperand ? at - MostOperand : 0,
-                                                                      std::min(at, MostOperand)));
+                const std::string_view before =
+                    Trim(line.text.substr(at > MostOperand ? at - MostOperand : 0, std::min(at, MostOperand)));
                 const size_t start = before.find_last_of(" \t=");
                 const std::string_view operand = before.substr(start == std::string_view::npos ? 0 : start + 1);
                 const bool whole = start != std::string_view::npos || at <= MostOperand;
@@ -167,8 +165,9 @@ AnimatedFile ParseAnimatedFile(const std::string& bytes, const std::string& path
             const std::string_view inside = line.text.substr(open + 1, close - open - 1);
             const auto index = ParseIndex(inside);
             if (!index) {
-                animated.warnings.Add({path, line.number}, "pluginstate[" + Clipped(Trim(inside)) +
-                                                               "]: the element is not a plain index, so it is not checked");
+                animated.warnings.Add({path, line.number},
+                                      "pluginstate[" + Clipped(Trim(inside)) +
+                                          "]: the element is not a plain index, so it is not checked");
                 continue;
             }
             animated.uses.push_back({*index, Clipped(line.text.substr(at, close + 1 - at)), line.number});

@@ -33,7 +33,7 @@ struct PanelUse {
 struct PanelFile {
     std::string path;
     CabForm form = CabForm::OpenBve;
-    std::vector<PanelUse> uses;  // in file order
+    std::vector<PanelUse> uses;     // in file order
     std::vector<NamedPath> images;  // DaytimeImage, NighttimeImage
     Warnings warnings;  // subjects that look like a plug-in's but are not one, lines that are no Key = value
 };

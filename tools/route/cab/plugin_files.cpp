@@ -27,13 +27,9 @@ NamedPath ParseAtsConfig(const std::string& bytes, const std::string& path) {
     return paths.front();
 }
 
-NamedPath LoadAtsConfig(const std::string& path) {
-    return ParseAtsConfig(ReadCabFile(path, "ats.cfg"), path);
-}
+NamedPath LoadAtsConfig(const std::string& path) { return ParseAtsConfig(ReadCabFile(path, "ats.cfg"), path); }
 
-PluginList ParsePluginList(const std::string& bytes, const std::string& path) {
-    return {path, PathLines(bytes, path)};
-}
+PluginList ParsePluginList(const std::string& bytes, const std::string& path) { return {path, PathLines(bytes, path)}; }
 
 PluginList LoadPluginList(const std::string& path) {
     return ParsePluginList(ReadCabFile(path, "list of plug-ins"), path);

@@ -26,8 +26,9 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
         if (!lines.empty() && StartsWithNoCase(lines.front().text, "version")) {
             lines.erase(lines.begin());
         } else {
-            sound.warnings.Add({path, 1}, "a sound.cfg begins with 'Version 1.0' (and a BVE 5/6 sound file with "
-                                          "'BveTs Vehicle Sound 3.01'): read as a sound.cfg");
+            sound.warnings.Add({path, 1},
+                               "a sound.cfg begins with 'Version 1.0' (and a BVE 5/6 sound file with "
+                               "'BveTs Vehicle Sound 3.01'): read as a sound.cfg");
         }
     }
     bool inAts = false;
@@ -39,9 +40,8 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
             constexpr std::string_view Ats[] = {"Ats"};
             const std::string_view name = Trim(line.text.substr(1, line.text.size() - 2));
             if (!inAts && !DidYouMean(name, Ats).empty()) {
-                sound.warnings.Add({path, line.number},
-                                   "unknown section [" + std::string(name) + "]" + DidYouMean(name, Ats) +
-                                       ": its sounds are read past");
+                sound.warnings.Add({path, line.number}, "unknown section [" + std::string(name) + "]" +
+                                                            DidYouMean(name, Ats) + ": its sounds are read past");
             }
             sound.atsLine = inAts && sound.atsLine == 0 ? line.number : sound.atsLine;
             continue;
@@ -52,7 +52,8 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
         const auto pair = bve5::SplitKeyValue(line.text);
         const auto index = pair ? ParseIndex(pair->key) : std::nullopt;
         if (!index) {
-            sound.warnings.Add({path, line.number}, bve5::Shown(line.text) + " in [Ats] is not N = file, N an index from 0");
+            sound.warnings.Add({path, line.number},
+                               bve5::Shown(line.text) + " in [Ats] is not N = file, N an index from 0");
             continue;
         }
         if (pair->value.empty()) {
@@ -65,8 +66,9 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
         const auto [earlier, first] = placeOf.try_emplace(*index, sound.ats.size());
         if (!first) {
             SoundEntry& given = sound.ats[earlier->second];
-            sound.warnings.Add({path, line.number}, "sound " + std::to_string(*index) + " is given again (first on line " +
-                                                        std::to_string(given.line) + "): this one counts");
+            sound.warnings.Add({path, line.number}, "sound " + std::to_string(*index) +
+                                                        " is given again (first on line " + std::to_string(given.line) +
+                                                        "): this one counts");
             given = std::move(entry);
         } else {
             sound.ats.push_back(std::move(entry));
@@ -75,8 +77,6 @@ SoundFile ParseSoundFile(const std::string& bytes, const std::string& path) {
     return sound;
 }
 
-SoundFile LoadSoundFile(const std::string& path) {
-    return ParseSoundFile(ReadCabFile(path, "sound file"), path);
-}
+SoundFile LoadSoundFile(const std::string& path) { return ParseSoundFile(ReadCabFile(path, "sound file"), path); }
 
 }  // namespace cabatc::route::cab

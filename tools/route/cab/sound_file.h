@@ -30,7 +30,7 @@ struct SoundFile {
     std::string path;
     CabForm form = CabForm::OpenBve;
     std::vector<SoundEntry> ats;  // in file order, one per index: a later line for an index replaces the earlier
-    int atsLine = 0;  // the [Ats] line; 0 when there is none
+    int atsLine = 0;              // the [Ats] line; 0 when there is none
     Warnings warnings;  // keys of [Ats] that are no index, an index given again, sound.cfg without its Version line
 };
 
