@@ -11,7 +11,7 @@ packages=(
     cmake make g++ googletest libgtest-dev libbenchmark-dev
     g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
     mingw-w64-tools mingw-w64-i686-dev mingw-w64-x86-64-dev
-    clang lld llvm libclang-rt-14-dev clang-tidy cppcheck valgrind
+    clang lld llvm libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind
     libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libcairo2-dev libfontconfig-dev pkg-config fonts-dejavu-core fonts-ipafont-gothic time
     wine wine64 wine32:i386
     chromium

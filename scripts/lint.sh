@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of src/ and tools/: clang-tidy with the checks of
-# .clang-tidy, and cppcheck, both over the compile commands of a native build.
+# The layout of every C++ file against .clang-format; then static analysis
+# of src/ and tools/: clang-tidy with the checks of .clang-tidy, and
+# cppcheck, both over the compile commands of a native build.
 # Exits non-zero on any finding.
 #
 #   scripts/lint.sh [BUILD_DIR]      BUILD_DIR defaults to build/native
@@ -8,6 +9,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/native}
+
+status=0
+echo "== clang-format"
+# Every C++ file of the tree, tests included (git's list where there is one).
+# To format what you changed: clang-format -i FILE...
+cpp_files() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z '*.cpp' '*.h'
+    else
+        find src tools tests -path '*/node_modules' -prune -o \( -name '*.cpp' -o -name '*.h' \) -print0
+    fi
+}
+cpp_files | xargs -0 clang-format --dry-run -Werror || status=1
 
 # (Re)configure so that the build's compile commands are there and current.
 cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
@@ -21,7 +35,6 @@ mapfile -t sources < <(
         grep -E "^$root/(src|tools)/" | sort -u)
 [ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
 
-status=0
 echo "== clang-tidy (${#sources[@]} files)"
 # The build's compiler is GCC: clang does not know all of its warning options.
 # Only the findings are shown, not the counts of what the filters hid.
