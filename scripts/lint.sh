@@ -25,9 +25,24 @@ cpp_files | xargs -0 clang-format --dry-run -Werror || status=1
 
 # (Re)configure so that the build's compile commands are there and current.
 cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+# One compile command per source and set of definitions: a source that
+# several programs build alike (the fuzzers' standalone main) is analysed
+# once, one that they build with other definitions once for each.
+mkdir -p "$build/lint"
+python3 - "$build/compile_commands.json" "$build/lint/compile_commands.json" <<'PYTHON'
+import json, shlex, sys
+entries, seen = [], set()
+for entry in json.load(open(sys.argv[1])):
+    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    key = (entry["file"], tuple(sorted(a for a in arguments if a.startswith("-D"))))
+    if key not in seen:
+        seen.add(key)
+        entries.append(entry)
+json.dump(entries, open(sys.argv[2], "w"), indent=1)
+PYTHON
 # Relative to the tree: cppcheck matches its file filters against the
 # project's paths only in that form.
-commands=$(realpath -m --relative-to="$root" "$build")/compile_commands.json
+commands=$(realpath -m --relative-to="$root" "$build/lint")/compile_commands.json
 
 # Every source of src/ and tools/ that the native build compiles.
 mapfile -t sources < <(
@@ -39,7 +54,7 @@ echo "== clang-tidy (${#sources[@]} files)"
 # The build's compiler is GCC: clang does not know all of its warning options.
 # Only the findings are shown, not the counts of what the filters hid.
 printf '%s\n' "${sources[@]}" |
-    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet \
+    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build/lint" --quiet \
         --header-filter="^$root/(src|tools)/" \
         --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2> >(grep -v ' warnings\? generated\.$' >&2) ||
     status=1
