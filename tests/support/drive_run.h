@@ -9,16 +9,18 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "text_match.h"
 
 namespace cabatc::drive_test {
 
@@ -41,26 +43,10 @@ struct DriveRun {
     std::vector<std::string> trace;  // lines of trace.csv, heading first
 
     // The first event at or after `from` whose text matches.
-    std::optional<Event> Find(const std::string& pattern, double from = 0.0) const {
-        const std::regex re(pattern);
-        for (const Event& e : events) {
-            if (e.time >= from - 1e-9 && std::regex_search(e.text, re)) {
-                return e;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::vector<Event> All(const std::string& pattern) const {
-        const std::regex re(pattern);
-        std::vector<Event> found;
-        for (const Event& e : events) {
-            if (std::regex_search(e.text, re)) {
-                found.push_back(e);
-            }
-        }
-        return found;
-    }
+    std::optional<Event> Find(const std::string& pattern, double from = 0.0) const;
+    std::vector<Event> All(const std::string& pattern) const;
+    // The index of the first event from index `from` on whose text matches, or events.size().
+    std::size_t IndexOf(const std::string& pattern, std::size_t from = 0) const;
 };
 
 inline std::string ReadText(const fs::path& path) {
@@ -78,11 +64,7 @@ inline fs::path Write(const fs::path& dir, const std::string& name, const std::s
 }
 
 // The number that `pattern`'s first group finds in `text`; a failure, and 0, without one.
-inline double Number(const std::string& text, const std::string& pattern) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(text, match, std::regex(pattern))) << text;
-    return match.size() > 1 ? std::stod(match[1].str()) : 0.0;
-}
+double Number(const std::string& text, const std::string& pattern);
 
 // This process's folder of test folders, removed when the tests end.
 inline fs::path TestRoot() { return fs::temp_directory_path() / ("cabatc-drive-test-" + std::to_string(::getpid())); }

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,9 @@ TEST_P(BundledBve5, AutomaticDriverServesEveryStopWithinItsMarginsWithoutAnAtcBr
     EXPECT_TRUE(
         run.Find("^start: Load, SetVehicleSpec with 4 power and 8 brake notches, ATS notch 1, B67 notch 6, "
                  "4 cars, Initialize with start code 0$"));
-    EXPECT_TRUE(std::regex_search(
-        run.stderrText, std::regex("the vehicle names Ats32 [^ ]*/cabatc32\\.dll and Ats64 [^ ]*/cabatc64\\.dll; "
-                                   "this drive loads its own library")))
+    EXPECT_TRUE(Contains(run.stderrText,
+                         "the vehicle names Ats32 [^ ]*/cabatc32\\.dll and Ats64 [^ ]*/cabatc64\\.dll; "
+                         "this drive loads its own library"))
         << run.stderrText;
     EXPECT_TRUE(run.Find("^at Ashford, departure 10:00:00"));
     EXPECT_TRUE(run.Find("^clock 09:59:30, train of 80 m"));  // the station's default time
@@ -97,10 +96,10 @@ TEST(Bve5Drive, OverASignalsLimitIsWarnedOfAsTheSignals) {
     // Its stroke: the signal limit's colour (#D9822B), dashed 8 on 3; a step
     // down, a vertical, in its path.
     const std::string svg = ReadText(run.out / "chart.svg");
-    const std::regex signalLimit(
+    const std::string signalLimit(
         "stroke:rgb\\(85\\.098039%,50\\.980392%,16\\.862745%\\);stroke-opacity:1;stroke-dasharray:8,3;"
         "[^\"]*\" d=\"M [0-9.]+ ([0-9.]+) L [0-9.]+ \\1 L [0-9.]+ (?!\\1 )[0-9.]+ ");
-    EXPECT_TRUE(std::regex_search(svg, signalLimit));
+    EXPECT_TRUE(Contains(svg, signalLimit));
 }
 
 // Sections at 0, 200, 600 and 1000 m; the preceding train stands in the one at
@@ -150,13 +149,7 @@ TEST(Bve5Drive, BeaconsReadTheirSectionsOwnNextPreTrainAndMissingInFileOrder) {
     // clang-format on
     std::vector<size_t> order;
     for (const std::string& pattern : expected) {
-        const std::regex re(pattern);
-        size_t found = run.events.size();
-        for (size_t i = 0; i < run.events.size(); ++i) {
-            if (std::regex_search(run.events[i].text, re)) {
-                found = i;
-            }
-        }
+        const size_t found = run.IndexOf(pattern);
         ASSERT_LT(found, run.events.size()) << pattern;
         order.push_back(found);
     }
@@ -228,11 +221,7 @@ TEST_P(Bve5Refused, WithItsPlaceAndNoOutputs) {
     }
     const DriveRun run = RunDrive(std::string("bve5-bad-drive-") + c.name, args);
     EXPECT_EQ(run.status, 2) << run.stderrText;
-    EXPECT_TRUE(std::regex_search(
-        run.stderrText,
-        std::regex("^" + std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                   c.message)))
-        << run.stderrText;
+    EXPECT_TRUE(Contains(run.stderrText, "^" + Literal(dir.string() + "/") + c.message)) << run.stderrText;
     EXPECT_FALSE(fs::exists(run.out));
 }
 

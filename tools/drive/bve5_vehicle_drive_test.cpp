@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <algorithm>
 #include <array>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,11 +232,7 @@ TEST_P(Bve5ScenarioRefused, NamingTheScenariosLine) {
     const DriveRun run =
         RunDrive(std::string("bve5-names-drive-") + c.name, {"--route", scenario.string(), "--no-chart"});
     EXPECT_EQ(run.status, 2) << run.stderrText;
-    EXPECT_TRUE(std::regex_search(
-        run.stderrText,
-        std::regex("^" + std::regex_replace(dir.string() + "/", std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                   c.message)))
-        << run.stderrText;
+    EXPECT_TRUE(Contains(run.stderrText, "^" + Literal(dir.string() + "/") + c.message)) << run.stderrText;
     EXPECT_FALSE(fs::exists(run.out));
 }
 

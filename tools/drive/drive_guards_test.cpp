@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,7 +70,7 @@ TEST_P(PastArrays, AreWarnedOnceAndNeverReachTheDrive) {
                                     " past the host's " + std::to_string(c.hostSize) +
                                     " elements \\(a simulator without larger arrays would be corrupted\\)" +
                                     c.writes[i].substr(c.writes[i].find(',')) + "$";
-        EXPECT_TRUE(std::regex_search(texts[i], std::regex(pattern))) << texts[i] << "\nis not " << pattern;
+        EXPECT_TRUE(Contains(texts[i], pattern)) << texts[i] << "\nis not " << pattern;
         // And in the warnings summed up on stderr.
         EXPECT_NE(run.stderrText.find("\n  " + texts[i].substr(std::string("warning: ").size()) + "\n"),
                   std::string::npos)
@@ -122,7 +121,7 @@ TEST_P(WildWrites, EndTheDriveOrAreWarnedByTheArrayTheyHit) {
     const DriveRun run = DriveText(scenario, std::string("wild-") + c.name,
                                    {"--library", CABATC_PAST_ARRAYS, "--until", "50", "--no-chart"});
     ASSERT_EQ(run.status, c.status) << run.stderrText;
-    EXPECT_TRUE(std::regex_search(run.stderrText, std::regex(c.message))) << run.stderrText;
+    EXPECT_TRUE(Contains(run.stderrText, c.message)) << run.stderrText;
     if (c.status == 0) {
         EXPECT_TRUE(run.Find("^end of the drive: 2501 frames"));
     } else {

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,12 +275,12 @@ TEST_P(Fifos, AreRefusedAtOnceByName) {
     const fs::path bve5 = work / "bve5";
     fs::copy(fs::path(CABATC_SOURCE_DIR) / "scenarios" / "bve5", bve5);
     std::string text = ReadText(bve5 / "scenario.txt");
-    text = std::regex_replace(text, std::regex("\nRoute *=[^\n]*"), "\nRoute = ../waits.txt");
+    text = Replaced(text, "\nRoute *=[^\n]*", "\nRoute = ../waits.txt");
     std::ofstream(bve5 / "scenario.txt", std::ios::binary | std::ios::trunc) << text;
     std::vector<std::string> args{CABATC_DRIVE};
     for (std::string arg : c.args) {
-        arg = std::regex_replace(arg, std::regex("\\{fifo\\}"), fifo.string());
-        args.push_back(std::regex_replace(arg, std::regex("\\{bve5\\}"), bve5.string()));
+        arg = Replaced(arg, "\\{fifo\\}", fifo.string());
+        args.push_back(Replaced(arg, "\\{bve5\\}", bve5.string()));
     }
     args.insert(args.end(), {"--no-chart", "--out", (work / "out").string()});
     const int status = RunWithin(args, work / "stderr.txt", {}, 10);
@@ -352,7 +351,7 @@ note = "first line\nsecond line\r"
     // Every line of the file is an event or a heading.
     std::istringstream lines(ReadText(run.out / "events.txt"));
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line[0] == '#' || std::regex_search(line, std::regex("^ +[0-9]+\\.[0-9]{3} "))) << line;
+        EXPECT_TRUE(line[0] == '#' || Contains(line, "^ +[0-9]+\\.[0-9]{3} ")) << line;
     }
 }
 

@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,19 +141,9 @@ key = "atc_confirm"
 )",
                   "release-order");
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    // The first event from `from` on that matches.
-    const auto index = [&run](const std::string& pattern, size_t from = 0) {
-        const std::regex re(pattern);
-        for (size_t i = from; i < run.events.size(); ++i) {
-            if (std::regex_search(run.events[i].text, re)) {
-                return i;
-            }
-        }
-        return run.events.size();
-    };
-    const size_t key = index("^driver: .*ATC confirmation key");
-    const size_t code = index(CodeShown(IndicationNoRestriction) + ": no restriction, 250 km/h$", key);
-    const size_t release = index("^ATC emergency brake released at 0 km/h, limit 250 km/h$");
+    const size_t key = run.IndexOf("^driver: .*ATC confirmation key");
+    const size_t code = run.IndexOf(CodeShown(IndicationNoRestriction) + ": no restriction, 250 km/h$", key);
+    const size_t release = run.IndexOf("^ATC emergency brake released at 0 km/h, limit 250 km/h$");
     ASSERT_LT(code, run.events.size());
     ASSERT_LT(release, run.events.size());
     EXPECT_LT(code, release);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,13 +119,8 @@ TEST(OtherHostsStartCodes, AreWarnedOf) {
 
 // The index of the first event whose text matches `pattern`, or -1.
 int IndexOf(const DriveRun& run, const std::string& pattern) {
-    const std::regex re(pattern);
-    for (size_t i = 0; i < run.events.size(); ++i) {
-        if (std::regex_search(run.events[i].text, re)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const size_t at = run.IndexOf(pattern);
+    return at < run.events.size() ? static_cast<int>(at) : -1;
 }
 
 struct MoveCase {

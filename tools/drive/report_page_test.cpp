@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,12 @@
 #include "drive/scenario.h"
 #include "drive/scripted_line.h"
 #include "settings.h"
+#include "text_match.h"
 
 namespace fs = std::filesystem;
 using namespace cabatc;
 using namespace cabatc::drive;
+using cabatc::drive_test::Contains;
 
 namespace {
 
@@ -71,10 +72,9 @@ class EventKindOfDrive : public ::testing::TestWithParam<KindCase> {};
 // the page no longer reads the kind from how a text begins.
 TEST_P(EventKindOfDrive, EveryMatchingEventHasTheKind) {
     const KindCase& row = GetParam();
-    const std::regex pattern(row.pattern);
     int matched = 0;
     for (const Event& event : DemoEvents()) {
-        if (std::regex_search(event.text, pattern)) {
+        if (Contains(event.text, row.pattern)) {
             ++matched;
             EXPECT_EQ(EventKindOf(event.kind).name, std::string(EventKindOf(row.kind).name)) << event.text;
         }

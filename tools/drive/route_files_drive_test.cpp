@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -248,19 +247,18 @@ TEST(RouteDrive, RepeatedStretchesOverALimitSumUpWhole) {
         RunDrive("stretches", {"--route", route.string(), "--train", (Bundled() / "train.dat").string(), "--seed", "1",
                                "--driver", "careless", "--no-chart", "--no-report"});
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    const std::regex stretch(
+    const std::string stretch(
         "^warning: over the line limit of 60 km/h by ([0-9.]+) km/h from ([0-9]+) m to ([0-9]+) m$");
     double most = 0.0;
     double from = 1e9;
     double to = 0.0;
     int stretches = 0;
     for (const Event& e : run.events) {
-        std::smatch match;
-        if (std::regex_match(e.text, match, stretch)) {
+        if (const auto match = Matched(e.text, stretch)) {
             ++stretches;
-            most = std::max(most, std::stod(match[1].str()));
-            from = std::min(from, std::stod(match[2].str()));
-            to = std::max(to, std::stod(match[3].str()));
+            most = std::max(most, std::stod((*match)[1]));
+            from = std::min(from, std::stod((*match)[2]));
+            to = std::max(to, std::stod((*match)[3]));
         }
     }
     ASSERT_EQ(stretches, 2) << run.stderrText;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,8 +100,7 @@ TEST(RouteWarnings, SayByHowMuchAndSumUpTheirRepeats) {
     const std::vector<Event> brakes = run.All("^warning: ATC (full service|emergency) brake at ");
     ASSERT_FALSE(brakes.empty());
     for (const Event& brake : brakes) {
-        EXPECT_TRUE(std::regex_search(brake.text, std::regex(" at [0-9]+\\.[0-9]{2} km/h, limit [0-9]+ km/h")))
-            << brake.text;
+        EXPECT_TRUE(Contains(brake.text, " at [0-9]+\\.[0-9]{2} km/h, limit [0-9]+ km/h")) << brake.text;
     }
     EXPECT_NE(run.stderrText.find("2 \u00d7 ATC full service brake at the 55 km/h limit, "), std::string::npos)
         << run.stderrText;
