@@ -51,12 +51,22 @@ mapfile -t sources < <(
 [ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
 
 echo "== clang-tidy (${#sources[@]} files)"
-# The build's compiler is GCC: clang does not know all of its warning options.
-# Only the findings are shown, not the counts of what the filters hid.
+# A test's source gets the checks that find faults (bugprone, performance);
+# the CERT rules and the readability checks are for the programs themselves,
+# and would double the time of the tests' sources, which GoogleTest's macros
+# and templates make large. The build's compiler is GCC: clang does not know
+# all of its warning options. Only the findings are shown, not the counts of
+# what the filters hid.
+tidy() {
+    local checks=()
+    case $1 in *_test.cpp) checks=("--checks=-cert-*,-readability-*") ;; esac
+    clang-tidy -p "$build/lint" --quiet "${checks[@]}" --header-filter="^$root/(src|tools)/" \
+        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument "$1"
+}
+export -f tidy
+export build root
 printf '%s\n' "${sources[@]}" |
-    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build/lint" --quiet \
-        --header-filter="^$root/(src|tools)/" \
-        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2> >(grep -v ' warnings\? generated\.$' >&2) ||
+    xargs -P "$(nproc)" -n 1 bash -c 'tidy "$1"' _ 2> >(grep -v ' warnings\? generated\.$' >&2) ||
     status=1
 
 echo "== cppcheck"
