@@ -27,13 +27,15 @@ cpp_files | xargs -0 clang-format --dry-run -Werror || status=1
 cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # One compile command per source and set of definitions: a source that
 # several programs build alike (the fuzzers' standalone main) is analysed
-# once, one that they build with other definitions once for each.
+# once, one that they build with other definitions once for each. The test
+# programs' precompiled header is GCC's: clang-tidy reads each source without it.
 mkdir -p "$build/lint"
 python3 - "$build/compile_commands.json" "$build/lint/compile_commands.json" <<'PYTHON'
-import json, shlex, sys
+import json, re, shlex, sys
 entries, seen = [], set()
 for entry in json.load(open(sys.argv[1])):
-    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+    arguments = shlex.split(entry["command"])
     key = (entry["file"], tuple(sorted(a for a in arguments if a.startswith("-D"))))
     if key not in seen:
         seen.add(key)
