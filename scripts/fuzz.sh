@@ -2,20 +2,22 @@
 # Builds the libFuzzer targets (preset fuzz: clang, ASan, UBSan) and runs them:
 # the plug-in's entry points on a fresh state record with its invariants
 # checked after every call, for SECONDS (default 60), seeded from the call logs
-# in tests/logs; then the call-log reader, the scenario reader, the settings
+# in tests/logs; and the call-log reader, the scenario reader, the settings
 # file's reader (seeded from tests/settings), the CSV and RW route readers and
 # the train file reader (seeded from tools/route/testdata and the bundled
 # route in scenarios/route) and the BVE 5/6 readers (seeded
 # from tools/route/bve5/testdata) and the readers of a train's cab files
-# (seeded from the example trains in scenarios/check) for a quarter of that
-# each (at least 10 s), two fuzzers at a time. Exits non-zero on any finding; the input that caused it is left in
-# build/fuzz/findings/.
+# (seeded from the example trains in scenarios/check), one after another
+# beside it, a seventh of that each (at least 5 s): the fuzzing takes SECONDS
+# on a machine of two cores or more. Exits non-zero on any finding; the input
+# that caused it is left in build/fuzz/findings/.
 #
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-reader_seconds=$((seconds / 4 > 10 ? seconds / 4 : 10))
+readers=7  # the runs below after the plug-in's
+reader_seconds=$((seconds / readers > 5 ? seconds / readers : 5))
 build=${CABATC_FUZZ_BUILD:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
@@ -45,8 +47,8 @@ run_one() {
       grep -E '^stat::(number_of_executed_units|average_exec_per_sec)' "$work/$name.log" | sed 's/^stat::/   /'; }
 }
 
-# Each fuzzer is one process on one core; two run at a time, so that the run
-# takes half as long on a machine of two cores and no longer on a larger one.
+# Each fuzzer is one process on one core; two run at a time: the plug-in's
+# in one lane for all of SECONDS, the readers in turn in the other.
 # A fuzzer that finds a fault leaves NAME.failed beside its log.
 lanes=2
 rm -f "$work"/*.failed

@@ -27,13 +27,15 @@ cpp_files | xargs -0 clang-format --dry-run -Werror || status=1
 cmake --preset native -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 # One compile command per source and set of definitions: a source that
 # several programs build alike (the fuzzers' standalone main) is analysed
-# once, one that they build with other definitions once for each.
+# once, one that they build with other definitions once for each. The test
+# programs' precompiled header is GCC's: clang-tidy reads each source without it.
 mkdir -p "$build/lint"
 python3 - "$build/compile_commands.json" "$build/lint/compile_commands.json" <<'PYTHON'
-import json, shlex, sys
+import json, re, shlex, sys
 entries, seen = [], set()
 for entry in json.load(open(sys.argv[1])):
-    arguments = entry.get("arguments") or shlex.split(entry["command"])
+    entry["command"] = re.sub(r" -Winvalid-pch| -include \S*cmake_pch\.hxx", "", entry["command"])
+    arguments = shlex.split(entry["command"])
     key = (entry["file"], tuple(sorted(a for a in arguments if a.startswith("-D"))))
     if key not in seen:
         seen.add(key)
@@ -51,12 +53,22 @@ mapfile -t sources < <(
 [ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
 
 echo "== clang-tidy (${#sources[@]} files)"
-# The build's compiler is GCC: clang does not know all of its warning options.
-# Only the findings are shown, not the counts of what the filters hid.
+# A test's source gets the checks that find faults (bugprone, performance);
+# the CERT rules and the readability checks are for the programs themselves,
+# and would double the time of the tests' sources, which GoogleTest's macros
+# and templates make large. The build's compiler is GCC: clang does not know
+# all of its warning options. Only the findings are shown, not the counts of
+# what the filters hid.
+tidy() {
+    local checks=()
+    case $1 in *_test.cpp) checks=("--checks=-cert-*,-readability-*") ;; esac
+    clang-tidy -p "$build/lint" --quiet "${checks[@]}" --header-filter="^$root/(src|tools)/" \
+        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument "$1"
+}
+export -f tidy
+export build root
 printf '%s\n' "${sources[@]}" |
-    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build/lint" --quiet \
-        --header-filter="^$root/(src|tools)/" \
-        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2> >(grep -v ' warnings\? generated\.$' >&2) ||
+    xargs -P "$(nproc)" -n 1 bash -c 'tidy "$1"' _ 2> >(grep -v ' warnings\? generated\.$' >&2) ||
     status=1
 
 echo "== cppcheck"

@@ -1,7 +1,6 @@
 // The bundled example trains, as the train authors' guide shows them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 

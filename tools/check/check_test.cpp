@@ -3,7 +3,6 @@
 // give the exact findings it must bring, and the guide's table of them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
