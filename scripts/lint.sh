@@ -46,29 +46,24 @@ PYTHON
 # project's paths only in that form.
 commands=$(realpath -m --relative-to="$root" "$build/lint")/compile_commands.json
 
-# Every source of src/ and tools/ that the native build compiles.
+# Every source of src/ and tools/ that the native build compiles; clang-tidy
+# takes the programs', cppcheck the tests' as well.
 mapfile -t sources < <(
     grep -o '"file": *"[^"]*"' "$commands" | sed 's/"file": *"//; s/"$//' |
         grep -E "^$root/(src|tools)/" | sort -u)
 [ ${#sources[@]} -gt 0 ] || { echo "lint: no sources in $commands" >&2; exit 1; }
+mapfile -t programs < <(printf '%s\n' "${sources[@]}" | grep -v '_test\.cpp$')
 
-echo "== clang-tidy (${#sources[@]} files)"
-# A test's source gets the checks that find faults (bugprone, performance);
-# the CERT rules and the readability checks are for the programs themselves,
-# and would double the time of the tests' sources, which GoogleTest's macros
-# and templates make large. The build's compiler is GCC: clang does not know
-# all of its warning options. Only the findings are shown, not the counts of
-# what the filters hid.
-tidy() {
-    local checks=()
-    case $1 in *_test.cpp) checks=("--checks=-cert-*,-readability-*") ;; esac
-    clang-tidy -p "$build/lint" --quiet "${checks[@]}" --header-filter="^$root/(src|tools)/" \
-        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument "$1"
-}
-export -f tidy
-export build root
-printf '%s\n' "${sources[@]}" |
-    xargs -P "$(nproc)" -n 1 bash -c 'tidy "$1"' _ 2> >(grep -v ' warnings\? generated\.$' >&2) ||
+echo "== clang-tidy (${#programs[@]} files)"
+# The tests' sources, as the plug-in's in tests/, are held by the compiler's
+# warnings, cppcheck and the layout check: clang-tidy would take half again
+# as long over them, as GoogleTest's macros and templates make them large.
+# The build's compiler is GCC: clang does not know all of its warning
+# options. Only the findings are shown, not the counts of what the filters hid.
+printf '%s\n' "${programs[@]}" |
+    xargs -P "$(nproc)" -n 1 clang-tidy -p "$build/lint" --quiet \
+        --header-filter="^$root/(src|tools)/" \
+        --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-ignored-optimization-argument 2> >(grep -v ' warnings\? generated\.$' >&2) ||
     status=1
 
 echo "== cppcheck"
