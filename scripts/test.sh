@@ -10,10 +10,12 @@ bash scripts/install-deps.sh
 
 # The native tests replay the call logs on both DLLs under Wine (32-bit and
 # 64-bit); those tests never skip, so Wine must start. The prefix is the one
-# that the native build's tests use, created here without questions.
+# that the native build's tests use, created here without questions, beside
+# the builds: Wine spends most of that time waiting on itself.
 export WINEDEBUG=-all
 export WINEPREFIX="$PWD/build/native/wineprefix"
-bash tools/replay/wine-check.sh
+bash tools/replay/wine-check.sh &
+wine_check=$!
 
 jobs=$(nproc)
 for preset in native sanitize win32 win64; do
@@ -21,6 +23,7 @@ for preset in native sanitize win32 win64; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
 done
+wait "$wine_check"
 
 # Wine, on a machine loaded by the other tests running beside it, now and
 # then ends a Windows host with a segmentation fault as the process exits,
