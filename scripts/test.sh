@@ -2,8 +2,7 @@
 # Builds everything and runs every test: the native unit tests, the same under
 # ASan and UBSan, and the checks of both Windows DLLs; then the readers' cost
 # against the size of their inputs, the frame's cost against its budgets, the
-# static analysis (beside the tests) and a minute of fuzzing. Exits non-zero
-# on any failure.
+# static analysis and a minute of fuzzing. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,15 +25,6 @@ for preset in native sanitize win32 win64; do
 done
 wait "$wine_check"
 
-# The static analysis needs no build: it runs beside the tests, below them
-# in priority, on what their waits leave of the cores; its output follows
-# theirs. In a process group of its own, so that an early exit ends it too.
-echo "== lint: beside the tests, into build/lint.log"
-mkdir -p build
-setsid nice -n 19 bash scripts/lint.sh build/lint >build/lint.log 2>&1 &
-lint=$!
-trap 'kill -- -"$lint" 2>/dev/null || true' EXIT
-
 # Wine, on a machine loaded by the other tests running beside it, now and
 # then ends a Windows host with a segmentation fault as the process exits,
 # after the host has done and said all it should. A test that fails is run
@@ -47,18 +37,14 @@ for preset in native sanitize win32 win64; do
     fi
 done
 
-echo "== lint: clang-format, clang-tidy and cppcheck over src/ and tools/"
-lint_status=0
-wait "$lint" || lint_status=$?
-trap - EXIT
-cat build/lint.log
-[ "$lint_status" -eq 0 ] || { echo "== lint: findings above" >&2; exit 1; }
-
 echo "== reader scale: every reader's time and memory against inputs of N and 4N bytes"
 bash scripts/reader_scale.sh build/native
 
 echo "== frame cost: instructions per Elapse over a long drive (callgrind)"
 bash scripts/frame_cost.sh build/native
+
+echo "== lint: clang-tidy and cppcheck over src/ and tools/"
+bash scripts/lint.sh build/native
 
 echo "== fuzz: 60 seconds"
 bash scripts/fuzz.sh 60
