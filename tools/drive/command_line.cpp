@@ -4,17 +4,29 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "drive/drive_clock.h"
+#include "drive/host_model.h"
 #include "common/platform.h"
 #include "common/test_host.h"
 
 namespace cabatc::drive {
 
 namespace {
+
+// The names that --host takes, in the order of the table of hosts.
+std::vector<std::string> HostNames() {
+    std::vector<std::string> names;
+    for (const HostModel& host : Hosts) {
+        names.emplace_back(host.name);
+    }
+    return names;
+}
 
 // The help's description of the drive, around the platform's lines on the
 // chart and on what stops a drive.
@@ -112,7 +124,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, CommandLine& line) {
                    "the simulator to run the plug-in as: bve4, bve5 (BVE 5/6) or openbve; its start codes,\n"
                    "station moves, sound commands and beacons (docs/hosts.md) (default: bve5 for a BVE 5/6\n"
                    "scenario or map, else bve4)")
-        ->check(CLI::IsMember({"bve4", "bve5", "openbve"}));
+        ->check(CLI::IsMember(HostNames()));
     app.add_option("--start-at", line.startAt,
                    "a station of the route (its name, or its number from 1) to start at, moved there as the\n"
                    "host moves a train: openBVE and BVE 4 call Initialize again, BVE 5/6 hand every beacon\n"
