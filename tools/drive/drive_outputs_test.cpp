@@ -108,20 +108,11 @@ TEST_P(Replace, LeavesTheOldOutputsWholeOrReplacesThemWhole) {
         kill(child, c.signal);
     }
     // A drive that does not end within 20 s is stopped all the same.
-    int raw = 0;
-    pid_t ended = 0;
-    for (int wait = 0; wait < 2000 && ended == 0; ++wait) {
-        ended = waitpid(child, &raw, WNOHANG);
-        if (ended == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &raw, 0);
+    const std::optional<int> raw = WaitWithin(child, 20);
+    if (!raw) {
         ADD_FAILURE() << "the drive did not end";
     }
-    const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const int status = raw && WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
     EXPECT_EQ(status, c.status) << ReadText(work / "stderr.txt");
     const auto after = Folder(out);
     std::vector<std::string> names;

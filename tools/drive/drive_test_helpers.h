@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,11 +48,9 @@ inline std::string SpeedCheckTable(int at, int32_t kmh) {
 // The event of a code coming up on the indicator.
 inline std::string CodeShown(int32_t code) { return "^code " + std::to_string(code) + " shown"; }
 
-// Runs `args` (the program first) as RunProgram does, but stops it after
-// `seconds`: the status, or -1 for a program that had to be stopped.
-inline int RunWithin(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup,
-                     int seconds) {
-    const pid_t child = StartProgram(args, errors, setup);
+// Waits up to `seconds` for `child` to end: its raw wait status, or nullopt
+// for a child that had to be killed.
+inline std::optional<int> WaitWithin(pid_t child, int seconds) {
     int raw = 0;
     pid_t ended = 0;
     for (int wait = 0; wait < seconds * 100 && ended == 0; ++wait) {
@@ -63,9 +62,17 @@ inline int RunWithin(const std::vector<std::string>& args, const fs::path& error
     if (ended == 0) {
         kill(child, SIGKILL);
         waitpid(child, &raw, 0);
-        return -1;
+        return std::nullopt;
     }
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return raw;
+}
+
+// Runs `args` (the program first) as RunProgram does, but stops it after
+// `seconds`: the status, or -1 for a program that had to be stopped.
+inline int RunWithin(const std::vector<std::string>& args, const fs::path& errors, const ChildSetup& setup,
+                     int seconds) {
+    const std::optional<int> raw = WaitWithin(StartProgram(args, errors, setup), seconds);
+    return raw && WIFEXITED(*raw) ? WEXITSTATUS(*raw) : -1;
 }
 
 // The bundled demo, driven once for all the tests of the fixture.
