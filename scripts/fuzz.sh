@@ -16,14 +16,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-readers=7  # the runs below after the plug-in's
-reader_seconds=$((seconds / readers > 5 ? seconds / readers : 5))
+# The readers' fuzzers, each with its seed folders (no spaces in them).
+bve5=tools/route/bve5/testdata
+readers=(
+    "cabatc_call_log_fuzzer tests/logs tests/logs/malformed"
+    "cabatc_scenario_fuzzer scenarios"
+    "cabatc_settings_fuzzer tests/settings"
+    "cabatc_route_fuzzer tools/route/testdata tools/route/testdata/parts scenarios/route"
+    "cabatc_train_fuzzer tools/route/testdata"
+    "cabatc_bve5_fuzzer $bve5 $bve5/included $bve5/included/deeper $bve5/refused $bve5/vehicle scenarios/bve5"
+    "cabatc_cab_fuzzer scenarios/check/bve5 scenarios/check/openbve"
+)
+reader_seconds=$((seconds / ${#readers[@]} > 5 ? seconds / ${#readers[@]} : 5))
 build=${CABATC_FUZZ_BUILD:-build/fuzz}
 
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target \
-    cabatc_plugin_fuzzer cabatc_call_log_fuzzer cabatc-fuzz-seeds cabatc_scenario_fuzzer \
-    cabatc_settings_fuzzer cabatc_route_fuzzer cabatc_train_fuzzer cabatc_bve5_fuzzer cabatc_cab_fuzzer
+cmake --build "$build" -j "$(nproc)" --target cabatc_plugin_fuzzer cabatc-fuzz-seeds "${readers[@]%% *}"
 
 fuzzers=$build/tools/fuzz
 work=$build/fuzzing
@@ -64,15 +72,10 @@ rm -rf "$plugin_seeds"
 mkdir -p "$plugin_seeds"
 "$fuzzers/cabatc-fuzz-seeds" "$plugin_seeds" tests/logs/*.log
 run cabatc_plugin_fuzzer "$seconds" "$plugin_seeds"
-run cabatc_call_log_fuzzer "$reader_seconds" tests/logs tests/logs/malformed
-run cabatc_scenario_fuzzer "$reader_seconds" scenarios
-run cabatc_settings_fuzzer "$reader_seconds" tests/settings
-run cabatc_route_fuzzer "$reader_seconds" tools/route/testdata tools/route/testdata/parts scenarios/route
-run cabatc_train_fuzzer "$reader_seconds" tools/route/testdata
-bve5=tools/route/bve5/testdata
-run cabatc_bve5_fuzzer "$reader_seconds" "$bve5" "$bve5/included" "$bve5/included/deeper" "$bve5/refused" "$bve5/vehicle" \
-    scenarios/bve5
-run cabatc_cab_fuzzer "$reader_seconds" scenarios/check/bve5 scenarios/check/openbve
+for reader in "${readers[@]}"; do
+    read -r -a fields <<<"$reader"
+    run "${fields[0]}" "$reader_seconds" "${fields[@]:1}"
+done
 wait
 if compgen -G "$work/*.failed" >/dev/null; then
     exit 1
