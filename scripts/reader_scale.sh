@@ -25,7 +25,10 @@ for program in "$drive" "$check"; do
     [ -x "$program" ] || { echo "reader_scale: $program is missing: build the native preset first" >&2; exit 1; }
 done
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/tmp"
+# The plug-in writes its report of a settings file into the temporary
+# folder at Load: the work folder's own, so that nothing is left in /tmp.
+export TMPDIR="$(realpath "$work/tmp")"
 
 # The command that reads READER's input in FOLDER; the exit status is not
 # looked at (a reader may refuse, or the check find faults), only the cost.
